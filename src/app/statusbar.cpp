@@ -1,0 +1,45 @@
+#include "app/statusbar.h"
+#include "app/bitmapwin.h"
+#include "app/uilock.h"
+#include <cstring>
+
+myview* statusbar = nullptr;
+myview* leftpane = nullptr;
+myview* rightpane = nullptr;
+
+void showstatus(const char* text, int left) {
+    uiguard guard(uilock());
+    if (!leftpane || !rightpane) {
+        // Both panes are placed once, from the strip as it is at the first
+        // message, and never move afterwards.
+        int32_t l = statusbar ? statusbar->left : 0, r = statusbar ? statusbar->right : 0;
+        int32_t t = statusbar ? statusbar->top : 0, b = statusbar ? statusbar->bottom : 30;
+        int32_t s = l + (2 * (r - l)) / 3;
+        leftpane = new myview{l, t, s, b};
+        rightpane = new myview{s + 2, t, r, b};
+        if (cursurface) {
+            leftpane->clearview();
+            rightpane->clearview();
+        }
+    }
+    myview* p = left ? leftpane : rightpane;
+    if (!cursurface) return;
+    size_t len = std::strlen(text);
+    int32_t n = int32_t(len / 2);
+    int32_t w = 24;
+    if (n != 0) {
+        w = (p->right - p->left) / n;
+        if (w > 24) w = 24;
+    }
+    p->clearview();
+    if (w >= 2) {
+        int32_t x = 1;
+        size_t k = 0;
+        while (k < len) {
+            p->drawchar(x, 1, text + k, w, 24);
+            if (uint8_t(text[k]) >= 0x80) { x += w; k += 2; }
+            else { x += w / 2; k += 1; }
+        }
+    }
+    if (mainwin) mainwin->refresh();
+}

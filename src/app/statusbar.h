@@ -1,0 +1,14 @@
+// The status strip across the top: a left pane (two thirds) for the editor and
+// the user's actions, a right pane for the serial link.
+#pragma once
+#include "draw/myview.h"
+#include <string>
+
+extern myview* statusbar;   // the strip; its right edge follows the window
+extern myview* leftpane;    // null until the first message
+extern myview* rightpane;
+
+// Shows a GBK text in the left pane (left != 0) or the right pane, replacing
+// what was there, and presents the window. Any thread (takes the ui lock).
+void showstatus(const char* text, int left);
+inline void showstatus(const std::string& text, bool left) { showstatus(text.c_str(), left ? 1 : 0); }

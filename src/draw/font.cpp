@@ -1,0 +1,74 @@
+#include "draw/font.h"
+#include "draw/blob.h"
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+uint16_t fontcount = 0;
+const uint16_t* fontcodes = nullptr;
+const uint8_t* fontglyphs = nullptr;
+int32_t fontbytes = 0;
+
+namespace {
+// code -> glyph index (-1 none): a direct table is the cheapest perfect hash
+// for 16-bit codes, 128 KiB once.
+int16_t codeindex[65536];
+std::vector<int32_t> offsets;   // glyph i starts at offsets[i]; offsets[fontcount] = end
+std::vector<uint16_t> codecopy; // aligned copy of the built-in code table
+
+void buildindex() {
+    std::memset(codeindex, 0xFF, sizeof codeindex);
+    // The first entry of a code wins, as a search from the front would find it.
+    for (int i = fontcount - 1; i >= 0; i--) codeindex[fontcodes[i]] = int16_t(i);
+    offsets.assign(size_t(fontcount) + 1, fontbytes);
+    int glyph = 0;
+    offsets[0] = 0;
+    for (int32_t k = 0; k + 1 < fontbytes && glyph < fontcount; k += 2) {
+        if (fontglyphs[k + 1] & 1) {
+            glyph++;
+            if (glyph <= fontcount) offsets[glyph] = k + 2;
+        }
+    }
+    // Glyphs the stream does not reach start at its end and draw nothing.
+    for (int g = glyph + 1; g <= fontcount; g++) offsets[g] = fontbytes;
+}
+} // namespace
+
+void bindfontdata(const uint16_t* codes, uint16_t count, const uint8_t* glyphs, int32_t bytes) {
+    fontcodes = codes;
+    fontcount = count;
+    fontglyphs = glyphs;
+    fontbytes = bytes;
+    buildindex();
+}
+
+void bindfont() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        blob codes = LUMI_BLOB(font_codes);
+        blob glyphs = LUMI_BLOB(font_glyphs);
+        codecopy.resize(codes.size / 2);
+        for (size_t i = 0; i < codecopy.size(); i++)
+            codecopy[i] = uint16_t(codes.data[2 * i] | (codes.data[2 * i + 1] << 8));
+        bindfontdata(codecopy.data(), uint16_t(codecopy.size()), glyphs.data, int32_t(glyphs.size));
+    });
+}
+
+int fontindex(uint16_t code) {
+    if (fontcount == 0) return -1;
+    return codeindex[code];
+}
+
+int32_t fontoffset(int i) {
+    if (i < 0 || i > fontcount || offsets.empty()) return fontbytes;
+    return offsets[size_t(i)];
+}
+
+const uint8_t* fontglyph(const char* p) {
+    if (fontcount == 0 && fontbytes == 0) throw fonterror();
+    int i = fontindex(fontcode(p));
+    if (i < 0) return nullptr;
+    int32_t off = fontoffset(i);
+    if (off + 2 > fontbytes) return nullptr;
+    return fontglyphs + off;
+}

@@ -1,0 +1,60 @@
+#include "draw/mysurface.h"
+#include "draw/font.h"
+#include <cstring>
+
+mysurface* cursurface = nullptr;
+
+mysurface::mysurface() {
+    bindfont();
+    resize(200, 200);
+}
+
+mysurface::~mysurface() {
+    delete[] pixels;
+    delete[] rows;
+}
+
+void mysurface::resize(int32_t w, int32_t h) {
+    delete[] pixels;
+    delete[] rows;
+    pixels = nullptr;
+    rows = nullptr;
+    if (w <= 0 || h <= 0) {
+        width = height = 0;
+        return;
+    }
+    width = w;
+    height = h;
+    pixels = new uint32_t[size_t(w) * size_t(h)];
+    std::memset(pixels, 0xFF, size_t(w) * size_t(h) * 4);
+    rows = new uint32_t*[size_t(h)];
+    for (int32_t y = 0; y < h; y++) rows[y] = pixels + size_t(y) * size_t(w);
+    penwidth = 1;
+    color = 0xFF000000;
+}
+
+void mysurface::blend(uint32_t* p, uint32_t c) {
+    uint32_t d = *p;
+    if ((d >> 24) == 0xFE) return;
+    uint32_t a = c >> 24;
+    uint32_t out = 0xFE000000;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        uint32_t s = (c >> shift) & 0xFF, t = (d >> shift) & 0xFF;
+        out |= ((s * a + t * (255 - a)) / 255) << shift;
+    }
+    *p = out;
+}
+
+void mysurface::tint(uint32_t c) {
+    double f = double(c >> 24) / 255.0;
+    double nr = (c >> 16) & 0xFF, ng = (c >> 8) & 0xFF, nb = c & 0xFF;
+    size_t n = size_t(width) * size_t(height);
+    for (size_t i = 0; i < n; i++) {
+        uint32_t d = pixels[i];
+        if (d == 0) continue;
+        uint32_t r = uint32_t(((d >> 16) & 0xFF) * (1 - f) + nr * f);
+        uint32_t g = uint32_t(((d >> 8) & 0xFF) * (1 - f) + ng * f);
+        uint32_t b = uint32_t((d & 0xFF) * (1 - f) + nb * f);
+        pixels[i] = 0xFE000000 | (r << 16) | (g << 8) | b;
+    }
+}

@@ -1,0 +1,44 @@
+// The pixel surface: the whole picture of the window as 0xAARRGGBB pixels.
+// Everything on screen ends as putpixel on the surface named by cursurface;
+// the platform only copies `pixels` to the screen.
+#pragma once
+#include <cstdint>
+
+class mysurface {
+public:
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t* pixels = nullptr;   // width*height, row-major, top row first
+    uint32_t** rows = nullptr;    // rows[y] -> first pixel of row y
+    int32_t penwidth = 1;
+    uint32_t color = 0xFF000000;
+
+    // 200 x 200 opaque white, black pen of width 1; binds the built-in font.
+    mysurface();
+    ~mysurface();
+    mysurface(const mysurface&) = delete;
+    mysurface& operator=(const mysurface&) = delete;
+
+    // Drops the picture. A non-positive size leaves an empty 0 x 0 surface;
+    // otherwise the new picture is opaque white and the pen is reset.
+    void resize(int32_t w, int32_t h);
+
+    // Plots c at (x, y); outside the surface nothing happens. A colour with
+    // alpha below 0xFF blends once: the result carries 0xFE in its top byte
+    // and is never blended again until something opaque overwrites it.
+    void putpixel(int32_t x, int32_t y, uint32_t c) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return;
+        uint32_t* p = rows[y] + x;
+        if ((c >> 24) == 0xFF) { *p = c; return; }
+        blend(p, c);
+    }
+
+    // Blends every non-zero pixel toward c by c's alpha; marks them 0xFE.
+    void tint(uint32_t c);
+
+private:
+    static void blend(uint32_t* p, uint32_t c);
+};
+
+// The surface all region drawing goes into; set once when the window is laid out.
+extern mysurface* cursurface;

@@ -1,0 +1,140 @@
+#include "draw/myview.h"
+#include "draw/font.h"
+#include "draw/mysurface.h"
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// The error-term walk. Visiting order and the chosen pixels follow the
+// direction of travel, which the glyph rasteriser relies on.
+template <class Visit>
+void walk(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visit visit) {
+    int32_t a = std::abs(x2 - x1), b = std::abs(y2 - y1);
+    int32_t sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    int32_t x = x1, y = y1;
+    if (a >= b) {
+        int32_t e = b - a / 2;
+        for (int32_t i = 0; i <= a; i++) {
+            visit(x, y);
+            if (e > 0) { y += sy; e += b - a; } else e += b;
+            x += sx;
+        }
+    } else {
+        int32_t e = a - b / 2;
+        for (int32_t i = 0; i <= b; i++) {
+            visit(x, y);
+            if (e > 0) { x += sx; e += a - b; } else e += a;
+            y += sy;
+        }
+    }
+}
+} // namespace
+
+void myview::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    mysurface* s = cursurface;
+    uint32_t c = s->color;
+    // Horizontal runs are what fills and text backgrounds are made of.
+    if (y1 == y2) {
+        int32_t y = top + y1;
+        if (y < 0 || y >= s->height) return;
+        int32_t a = left + (x1 < x2 ? x1 : x2), b = left + (x1 < x2 ? x2 : x1);
+        if (a < 0) a = 0;
+        if (b >= s->width) b = s->width - 1;
+        uint32_t* row = s->rows[y];
+        if ((c >> 24) == 0xFF) {
+            for (int32_t x = a; x <= b; x++) row[x] = c;
+        } else {
+            for (int32_t x = a; x <= b; x++) s->putpixel(x, y, c);
+        }
+        return;
+    }
+    int32_t l = left, t = top;
+    walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { s->putpixel(l + x, t + y, c); });
+}
+
+void myview::surfaceline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    mysurface* s = cursurface;
+    uint32_t c = s->color;
+    walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { s->putpixel(x, y, c); });
+}
+
+void myview::drawdisc(int32_t x, int32_t y) {
+    int32_t r = cursurface->penwidth / 2;
+    if (r <= 0) r = 1;
+    for (int32_t yy = y - r + 1; yy <= y + r - 1; yy++) {
+        int32_t d = yy - y;
+        int32_t half = int32_t(std::sqrt(double(r * r - d * d)) + 0.5);
+        drawline(x - half, yy, x + half, yy);
+    }
+}
+
+void myview::drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { drawdisc(x, y); });
+}
+
+void myview::fillview() {
+    int32_t w = right - left, h = bottom - top;
+    int32_t y0 = h < 0 ? h : 0, y1 = h < 0 ? 0 : h;
+    int32_t x0 = w < 0 ? w : 0, x1 = w < 0 ? 0 : w;
+    for (int32_t y = y0; y <= y1; y++) drawline(x0, y, x1, y);
+}
+
+void myview::clearview() {
+    int32_t w = right - left, h = bottom - top;
+    cursurface->color = 0xFFFFFFFF;
+    fillview();
+    cursurface->color = 0xFFFFFF00;
+    drawthickline(0, 0, w, 0);
+    drawthickline(0, h, w, h);
+    drawthickline(0, 0, 0, h);
+    drawthickline(w, 0, w, h);
+    cursurface->color = 0xFF000000;
+}
+
+void myview::drawchar(int32_t x, int32_t y, const char* p, int32_t cw, int32_t ch) {
+    const uint8_t* g = fontglyph(p);
+    if (!g) return;
+    uint32_t saved = cursurface->color;
+    drawglyph(x, y, g, cw, ch);
+    cursurface->color = saved;
+}
+
+void myview::drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32_t ch) {
+    if (ch == 0) ch = cw;
+    const uint8_t* end = fontglyphs + fontbytes;
+    auto mapx = [&](int v) { return int32_t(x + double(v) * cw / 128.0 + 0.5); };
+    auto mapy = [&](int v) { return int32_t(y + double(v) * ch / 128.0 + 0.5); };
+    const uint8_t* p = g;
+    while (p + 2 <= end) {
+        // p is a stroke start.
+        if (p[1] & 1) return;             // end of glyph: not drawn
+        if (p[0] & 1) { p += 2; continue; } // one-point stroke draws nothing
+        int32_t px = mapx(p[0] >> 1), py = mapy(p[1] >> 1);
+        p += 2;
+        long segments = 0;
+        bool glyphend = false;
+        while (p + 2 <= end) {
+            int32_t qx = mapx(p[0] >> 1), qy = mapy(p[1] >> 1);
+            drawline(qx, qy, px, py);     // later point to earlier point
+            px = qx;
+            py = qy;
+            bool strokeend = p[0] & 1;
+            glyphend = p[1] & 1;
+            p += 2;
+            if (strokeend || glyphend) break;
+            if (++segments >= 100000) break;
+        }
+        if (glyphend) return;
+    }
+}
+
+void myview::drawstring(int32_t x, int32_t y, const char* s, int32_t cw, int32_t ch) {
+    size_t n = std::strlen(s);
+    size_t k = 0;
+    while (k < n) {
+        drawchar(x, y, s + k, cw, ch);
+        if (uint8_t(s[k]) >= 0x80) { k += 2; x += cw; }
+        else { k += 1; x += cw / 2; }
+    }
+}

@@ -1,0 +1,34 @@
+// A rectangle of the surface and the drawing that works in its coordinates.
+// Region point (x, y) is surface point (left + x, top + y). Nothing clips to
+// the region; only the surface's edges clip. Every operation draws into
+// cursurface with its current color and penwidth.
+#pragma once
+#include <cstdint>
+
+struct myview {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 30;     // the edge column belongs to the region
+    int32_t bottom = 30;    // the edge row belongs to the region
+
+    // One-pixel line, both ends drawn; the pixels depend on the direction.
+    void drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // The same walk in surface coordinates.
+    void surfaceline(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Filled disc of radius penwidth/2 (at least 1).
+    void drawdisc(int32_t x, int32_t y);
+    // A disc at every point of the line's walk.
+    void drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    // Fills the region, edges included.
+    void fillview();
+    // White fill, yellow frame; leaves the colour black.
+    void clearview();
+    // One character of the built-in font scaled to a cw x ch cell at (x, y);
+    // ch 0 means ch = cw. Unknown codes draw nothing. Throws fonterror when
+    // no font is bound.
+    void drawchar(int32_t x, int32_t y, const char* p, int32_t cw, int32_t ch);
+    // Rasterises one glyph (its first point at g) into a cell.
+    void drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32_t ch);
+    // A GBK string: two-byte characters advance cw, others cw/2. No wrapping.
+    void drawstring(int32_t x, int32_t y, const char* s, int32_t cw, int32_t ch);
+};

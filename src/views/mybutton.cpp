@@ -1,0 +1,75 @@
+#include "views/mybutton.h"
+#include "app/bitmapwin.h"
+#include "draw/mysurface.h"
+#include <cstring>
+
+void mybutton::draw() {
+    int32_t w = right - left, h = bottom - top;
+    cursurface->color = pressed ? 0xFF00FF00 : 0xFFFFFFFF;
+    fillview();
+    cursurface->color = 0xFF00FF00;
+    surfaceline(left, top, right, top);
+    surfaceline(right, top, right, bottom);
+    surfaceline(right, bottom, left, bottom);
+    surfaceline(left, top, left, bottom);
+    cursurface->color = 0xFF000000;
+    int32_t len = int32_t(std::strlen(caption));
+    if (len == 0) return;
+    int32_t g = cellheight;
+    int32_t c = g;
+    if (g * len / 2 > w - 2) c = (2 * w - 4) / len;
+    if (c < 2 || c > 5000) return;
+    int32_t ch = g == 0 ? c : g;
+    if (ch < 2 || ch > 5000) return;
+    drawstring(w / 2 - (len * c) / 4, h / 2 - ch / 2, caption, c, ch);
+}
+
+void buttongroup::addbutton(const char* caption) {
+    if (count >= maxbuttons) return;
+    mybutton* b = new mybutton;
+    b->left = count * 144;
+    b->right = b->left + 120;
+    b->top = 32;
+    b->bottom = 60;
+    std::strncpy(b->caption, caption, 49);
+    b->caption[49] = 0;
+    buttons[count++] = b;
+}
+
+void buttongroup::layout(int32_t width) {
+    int32_t n = count;
+    if (n == 0) return;
+    int32_t u = n * 144 < width ? 24 : width / (6 * n);
+    for (int32_t i = 0; i < n; i++) {
+        mybutton* b = buttons[i];
+        b->left = i * 6 * u;
+        b->right = b->left + 5 * u;
+        b->top = 32;
+        b->bottom = 60;
+        b->cellheight = 24;
+    }
+}
+
+void buttongroup::draw() {
+    for (int32_t i = 0; i < count; i++) buttons[i]->draw();
+}
+
+bool buttongroup::event(int32_t type, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+    if (type != 0) return false;
+    for (int32_t i = 0; i < count; i++) {
+        mybutton* b = buttons[i];
+        b->clicked = 0;
+        if (b->left < x && x < b->right && b->top <= y && y < b->bottom) {
+            b->pressed = 1;
+            b->clicked = 1;
+            b->draw();
+            if (mainwin) mainwin->refresh();
+            b->pressed = 0;
+            b->draw();
+            if (mainwin) mainwin->refresh();
+            if (b->clicked && mainwin) mainwin->dispatch(300 + i, 0, 0, 0, 0, 0);
+            return true;
+        }
+    }
+    return false;
+}

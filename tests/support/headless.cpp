@@ -1,0 +1,42 @@
+#include "headless.h"
+#include "app/daviddlg.h"
+
+static bool take(std::deque<std::string>& q, std::string& path) {
+    if (q.empty()) return false;
+    path = q.front();
+    q.pop_front();
+    return !path.empty();
+}
+
+bool headless::openfiledialog(const char*, const char*, std::string& path) { return take(openanswers, path); }
+bool headless::savefiledialog(const char*, const char*, std::string& path) { return take(saveanswers, path); }
+
+bool headless::askyesno(const char* question) {
+    questions.push_back(question);
+    if (yesnoanswers.empty()) return false;
+    bool a = yesnoanswers.front();
+    yesnoanswers.pop_front();
+    return a;
+}
+
+bool headless::putclipboard(const char* text, int n) {
+    if (!clipboardok) return false;
+    clipboard.assign(text, size_t(n));
+    return true;
+}
+
+bool headless::getclipboard(std::string& text) {
+    if (!clipboardok) return false;
+    text = clipboard;
+    return true;
+}
+
+headless* startheadless(int w, int h) {
+    // Objects of earlier starts in the same test process are left alone, as
+    // the program never frees them either.
+    headless* p = new headless;
+    theplatform = p;
+    DavidDlg* dlg = new DavidDlg;
+    dlg->oninitdialog(w, h);
+    return p;
+}

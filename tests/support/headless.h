@@ -1,0 +1,29 @@
+// A platform without a display for tests: scripted dialog answers, an
+// in-memory clipboard, a settable left Shift, and a count of presentations.
+#pragma once
+#include "platform/platform.h"
+#include <deque>
+#include <string>
+
+struct headless : platform {
+    int presents = 0;
+    std::deque<std::string> openanswers;   // "" entry = the user cancels
+    std::deque<std::string> saveanswers;
+    std::deque<bool> yesnoanswers;         // empty = no
+    std::deque<std::string> questions;     // every question asked, in order
+    std::string clipboard;
+    bool clipboardok = true;               // false: the clipboard cannot be opened
+    bool lshift = false;
+
+    void present() override { presents++; }
+    bool openfiledialog(const char*, const char*, std::string& path) override;
+    bool savefiledialog(const char*, const char*, std::string& path) override;
+    bool askyesno(const char* question) override;
+    bool putclipboard(const char* text, int n) override;
+    bool getclipboard(std::string& text) override;
+    bool leftshiftdown() override { return lshift; }
+};
+
+// Builds the whole window as start-up does, on a w x h client area, with a
+// fresh headless platform installed. Returns that platform.
+headless* startheadless(int w = 850, int h = 578);
