@@ -89,3 +89,32 @@ void amybitmapwin::onkeyup(int32_t vk, int32_t repeat, int32_t, int32_t ctrlstat
         rshiftdown = 0;
     }
 }
+
+void amybitmapwin::requestdraw(amyview* v) {
+    uiguard guard(uilock());
+    for (int32_t i = 0; i < pendingcount; i++)
+        if (pendingdraws[i] == v) return;
+    // A left-pane message waiting from before this change came first; the
+    // view's own message (the editor's position line) must land after it.
+    flushstatuspane(1);
+    if (pendingcount == int32_t(sizeof pendingdraws / sizeof pendingdraws[0])) {
+        // Full: nothing is lost by drawing now.
+        v->draw();
+        return;
+    }
+    pendingdraws[pendingcount++] = v;
+    refresh();
+}
+
+void amybitmapwin::flushpending() {
+    uiguard guard(uilock());
+    // Views draw first: their own messages (the editor's position line) come
+    // before anything queued for the panes after them.
+    while (pendingcount > 0) {
+        amyview* v = pendingdraws[0];
+        for (int32_t i = 1; i < pendingcount; i++) pendingdraws[i - 1] = pendingdraws[i];
+        pendingcount--;
+        v->draw();
+    }
+    flushstatus();
+}

@@ -51,6 +51,16 @@ public:
     void onkeydown(int32_t vk, int32_t repeat, int32_t keyflags, int32_t ctrlstate);
     void onchar(int32_t code, int32_t repeat, int32_t keyflags);
     void onkeyup(int32_t vk, int32_t repeat, int32_t keyflags, int32_t ctrlstate);
+
+    // Drawing that nobody can see before it is overwritten need not be done:
+    // a thread that changes a view at a high rate asks for its draw here, and
+    // the draw runs once, just before the next presentation (flushpending,
+    // called by the paint path with the ui lock held). An immediate message
+    // for the left pane flushes first, so that pane shows messages in order.
+    void requestdraw(amyview* v);
+    void flushpending();
+    amyview* pendingdraws[8] = {};   // views waiting for their draw
+    int32_t pendingcount = 0;
 };
 
 // The one drawing window; set when the main dialog is constructed.

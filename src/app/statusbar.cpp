@@ -7,8 +7,53 @@ myview* statusbar = nullptr;
 myview* leftpane = nullptr;
 myview* rightpane = nullptr;
 
+namespace {
+constexpr size_t maxpending = 1024;
+char pendingtext[2][maxpending];   // [1] left pane, [0] right pane
+bool pending[2] = {false, false};
+
+void drawstatus(const char* text, int left);
+}
+
+void showstatuslater(const char* text, int left) {
+    uiguard guard(uilock());
+    int k = left ? 1 : 0;
+    std::strncpy(pendingtext[k], text, maxpending - 1);
+    pendingtext[k][maxpending - 1] = 0;
+    pending[k] = true;
+    if (mainwin) mainwin->refresh();
+}
+
+void flushstatus() {
+    uiguard guard(uilock());
+    for (int k = 1; k >= 0; k--) {
+        if (!pending[k]) continue;
+        pending[k] = false;
+        drawstatus(pendingtext[k], k);
+    }
+}
+
+void flushstatuspane(int left) {
+    uiguard guard(uilock());
+    int k = left ? 1 : 0;
+    if (!pending[k]) return;
+    pending[k] = false;
+    drawstatus(pendingtext[k], k);
+}
+
 void showstatus(const char* text, int left) {
     uiguard guard(uilock());
+    int k = left ? 1 : 0;
+    // A view's waiting draw may carry its own message for the left pane; it
+    // came first, so it is drawn first.
+    if (k == 1 && mainwin && mainwin->pendingcount > 0) mainwin->flushpending();
+    pending[k] = false;
+    drawstatus(text, left);
+    if (mainwin) mainwin->refresh();
+}
+
+namespace {
+void drawstatus(const char* text, int left) {
     if (!leftpane || !rightpane) {
         // Both panes are placed once, from the strip as it is at the first
         // message, and never move afterwards.
@@ -41,5 +86,5 @@ void showstatus(const char* text, int left) {
             else { x += w / 2; k += 1; }
         }
     }
-    if (mainwin) mainwin->refresh();
 }
+} // namespace

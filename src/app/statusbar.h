@@ -12,3 +12,11 @@ extern myview* rightpane;
 // what was there, and presents the window. Any thread (takes the ui lock).
 void showstatus(const char* text, int left);
 inline void showstatus(const std::string& text, bool left) { showstatus(text.c_str(), left ? 1 : 0); }
+
+// The same message, drawn at the next presentation instead of now; a later
+// message for the same pane replaces it. For reports at a high rate.
+void showstatuslater(const char* text, int left);
+// Draws the messages that showstatuslater left waiting (ui lock held).
+void flushstatus();
+// Draws only the waiting message of one pane, if any.
+void flushstatuspane(int left);
