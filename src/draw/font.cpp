@@ -44,14 +44,18 @@ void bindfontdata(const uint16_t* codes, uint16_t count, const uint8_t* glyphs, 
 
 void bindfont() {
     static std::once_flag once;
+    static blob glyphs;
     std::call_once(once, [] {
         blob codes = LUMI_BLOB(font_codes);
-        blob glyphs = LUMI_BLOB(font_glyphs);
+        glyphs = LUMI_BLOB(font_glyphs);
         codecopy.resize(codes.size / 2);
         for (size_t i = 0; i < codecopy.size(); i++)
             codecopy[i] = uint16_t(codes.data[2 * i] | (codes.data[2 * i + 1] << 8));
-        bindfontdata(codecopy.data(), uint16_t(codecopy.size()), glyphs.data, int32_t(glyphs.size));
     });
+    // Every surface binds the built-in tables; the index is rebuilt only when
+    // something else was bound in between.
+    if (fontcodes == codecopy.data() && fontglyphs == glyphs.data && fontcount == codecopy.size()) return;
+    bindfontdata(codecopy.data(), uint16_t(codecopy.size()), glyphs.data, int32_t(glyphs.size));
 }
 
 int fontindex(uint16_t code) {
