@@ -1,0 +1,35 @@
+// The router's handling of "发送文件" and "停止发送" (window thread, ui lock held).
+#include "app/commands.h"
+#include "app/statusbar.h"
+#include "platform/platform.h"
+#include "transfer/sender.h"
+#include "transfer/transfer.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+void sendfilebutton() {
+    if (sendbusy) {
+        // sendpath still holds the running send's path: it is only rewritten
+        // once that send has ended.
+        char text[600];
+        std::snprintf(text, sizeof text, "正在发送文件%s，请等待", sendpath);
+        showstatus(text, 1);
+        return;
+    }
+    showstatus("按下发送按钮", 1);
+    std::string path;
+    if (!theplatform || !theplatform->openfiledialog("所有文件(*.*)|*.*||", "", path)) return;
+    std::memset(sendpath, 0, sizeof sendpath);
+    std::memcpy(sendpath, path.data(), std::min(path.size(), size_t(sendpathcapacity - 1)));
+    char text[600];
+    std::snprintf(text, sizeof text, "请稍等，正在发送文件%s", sendpath);
+    showstatus(text, 1);
+    sendbusy = true;
+    std::thread(sendfilethread, sendpath).detach();
+    showstatus(text, 1);
+}
+
+void stopsendbutton() { transferstate.stoprequest = 1; }

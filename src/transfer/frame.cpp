@@ -1,0 +1,69 @@
+#include "transfer/frame.h"
+#include <cstring>
+
+void putle(uint8_t* p, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+uint64_t getle(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; i--) v = (v << 8) | p[i];
+    return v;
+}
+
+bool isframe(const uint8_t* f) {
+    return f[0] == 0xF7 && f[1] == 0xFE && f[frameend_at] == 0xF7 && f[frameend_at + 1] == 0xFC;
+}
+
+const char* lastcomponent(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
+int64_t transferidentity(int64_t size, const char* name, const char* timetext) {
+    // Unsigned arithmetic: the sum is meant to wrap.
+    uint64_t id = uint64_t(size);
+    for (const char* p = name; *p; p++) id = id * 15 + uint64_t(int64_t(int8_t(*p)));
+    for (const char* p = timetext; *p; p++) id = id * 15 + uint64_t(int64_t(int8_t(*p)));
+    return int64_t(id);
+}
+
+std::string modtimetext(time_t t) {
+    char buf[128] = {};
+    struct tm tm {};
+    if (localtime_r(&t, &tm)) strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+void fillstatrecord(uint8_t* rec, const struct stat& st) {
+    std::memset(rec, 0, 48);
+    putle(rec + 0, uint64_t(st.st_dev), 4);
+    putle(rec + 4, uint64_t(st.st_ino), 2);
+    putle(rec + 6, uint64_t(st.st_mode), 2);
+    putle(rec + 8, uint64_t(st.st_nlink), 2);
+    putle(rec + 10, uint64_t(st.st_uid), 2);
+    putle(rec + 12, uint64_t(st.st_gid), 2);
+    putle(rec + 16, uint64_t(st.st_rdev), 4);
+    putle(rec + 20, uint64_t(st.st_size), 4);
+    putle(rec + stat_atime_at, uint64_t(int64_t(st.st_atime)), 8);
+    putle(rec + stat_mtime_at, uint64_t(int64_t(st.st_mtime)), 8);
+    putle(rec + stat_ctime_at, uint64_t(int64_t(st.st_ctime)), 8);
+}
+
+void makeheader(uint8_t* f, int64_t id, int64_t size, const char* name, const uint8_t* rec) {
+    std::memset(f + 2, 0, 296);
+    f[0] = 0xF7;
+    f[1] = 0xFE;
+    putle(f + frameid_at, uint64_t(id), 8);
+    putle(f + frameindex_at, uint64_t(int64_t(-1)), 8);
+    putle(f + framesize_at, uint64_t(size), 8);
+    size_t n = strnlen(name, framenamebytes);
+    std::memcpy(f + framename_at, name, n);
+    std::memcpy(f + framestat_at, rec, 48);
+    f[frameend_at] = 0xF7;
+    f[frameend_at + 1] = 0xFC;
+}
+
+void setindex(uint8_t* f, int64_t index) { putle(f + frameindex_at, uint64_t(index), 8); }

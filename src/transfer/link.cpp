@@ -1,0 +1,27 @@
+// lumi's own connection of the transfer code: the serial port, the editor
+// and the status bar. lumi-peer and tests replace transferio.
+#include "transfer/transfer.h"
+#include "app/bitmapwin.h"
+#include "app/statusbar.h"
+#include "app/uilock.h"
+#include "editor/editview.h"
+
+namespace {
+
+bool lumihaveline() { return false; }
+bool lumiwrite(const void*, size_t) { return false; }
+void lumireply(const char*, uint32_t) {}
+
+void lumilocal(const char* bytes, int32_t n) {
+    uiguard guard(uilock());
+    if (mainwin && mainwin->mainedit) mainwin->mainedit->addreceived(bytes, n);
+}
+
+void lumistatus(const char* text, int left, bool frequent) {
+    if (frequent) showstatuslater(text, left);
+    else showstatus(text, left);
+}
+
+} // namespace
+
+transferlink transferio = {lumihaveline, lumiwrite, lumireply, lumilocal, lumistatus};

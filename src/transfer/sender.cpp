@@ -1,0 +1,121 @@
+#include "transfer/sender.h"
+#include "transfer/frame.h"
+#include "transfer/transfer.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+char sendpath[sendpathcapacity];
+std::atomic<bool> sendbusy{false};
+
+namespace {
+
+void report(const char* text, int left, bool frequent = false) {
+    if (transferio.status) transferio.status(text, left, frequent);
+}
+
+bool sendbytes(const void* p, size_t n) { return transferio.write && transferio.write(p, n); }
+
+bool sendquestionlines() {
+    for (int i = 0; i < questionlines; i++)
+        if (!sendbytes(questionline, questionlinebytes)) return false;
+    return true;
+}
+
+// Up to n bytes, fewer only at the end of the file or on an error.
+size_t readsome(int fd, uint8_t* p, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t k = read(fd, p + got, n - got);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        got += size_t(k);
+    }
+    return got;
+}
+
+} // namespace
+
+void sendfile(const char* path, int pausems) {
+    if (!transferio.haveline || !transferio.haveline()) return;
+    transferstate.stoprequest = 0;
+    if (!sendquestionlines()) {
+        report("error to send wenhao", 1);
+        return;
+    }
+
+    struct stat st {};
+    if (stat(path, &st) != 0) {
+        report("get stat error!", 1);
+        return;
+    }
+    char message[1000] = {};
+    if (st.st_size > maxtransfersize) {
+        // The receiver would refuse it; say so here instead of sending frames
+        // that nobody keeps.
+        std::snprintf(message, sizeof message, "文件%s太大，无法发送", path);
+        report(message, 1);
+        return;
+    }
+    std::string timetext = modtimetext(st.st_mtime);
+    const char* name = lastcomponent(path);
+    int64_t id = transferidentity(int64_t(int32_t(st.st_size)), name, timetext.c_str());
+
+    uint8_t frame[framesize] = {};
+    uint8_t record[statrecordsize];
+    fillstatrecord(record, st);
+    makeheader(frame, id, int64_t(st.st_size), name, record);
+    if (!sendbytes(frame, framesize)) {
+        report("error to send rs232", 1);
+        return;
+    }
+
+    char waiting[1000] = {};
+    std::snprintf(waiting, sizeof waiting, "请稍等,正在发送文件%s...", path);
+    int64_t n = int64_t(st.st_size) / packetbytes + 1;
+
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        report("error to open file", 1);
+        return;
+    }
+    for (int64_t k = 0; k < n; k++) {
+        // A short last read leaves the previous frame's bytes behind the end
+        // of the file; the receiver ignores them.
+        if (readsome(fd, frame + framedata_at, packetbytes) == 0) break;
+        setindex(frame, k);
+        if (!sendbytes(frame, framesize)) {
+            close(fd);
+            report("error to send rs232", 1);
+            return;
+        }
+        std::snprintf(message, sizeof message, "已发送%d%%", int32_t((k + 1) * 100 / n));
+        report(message, 0, true);
+        report(waiting, 1, true);
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(pausems));
+
+    close(fd);
+    if (transferstate.stoprequest) {
+        std::snprintf(message, sizeof message, "停止发送文件%s", path);
+        report(message, 1);
+        return;
+    }
+    if (!sendquestionlines()) {
+        report("error to send wenhao", 1);
+        return;
+    }
+    std::snprintf(message, sizeof message, "文件%s发送完毕", path);
+    report(message, 1);
+}
+
+int sendfilethread(const char* path) {
+    sendfile(path, sendpausems);
+    sendbusy = false;
+    return 0;
+}
