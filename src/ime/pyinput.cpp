@@ -1,10 +1,232 @@
-// Placeholder until the input method lands: passes everything to the router.
 #include "ime/pyinput.h"
 #include "app/bitmapwin.h"
+#include "draw/mysurface.h"
+#include "ime/imetables.h"
+#include <cstring>
 
-pyinput::pyinput() { top = 60; bottom = 90; }
-bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
-    return mainwin ? mainwin->dispatch(type, a, b, c, d, e) : false;
+uint8_t dquoteopen = 1;
+uint8_t squoteopen = 1;
+
+// A3, c + 0x80 for every printable character, except where GB2312 has a
+// Chinese form of the mark: 。《》【】、 and the opening quotation marks.
+static constexpr auto makefullwidth() {
+    struct table { uint8_t p[95][2]; } t{};
+    for (int c = 0x20; c <= 0x7E; c++) {
+        t.p[c - 0x20][0] = 0xA3;
+        t.p[c - 0x20][1] = uint8_t(c + 0x80);
+    }
+    auto set = [&](int c, uint8_t a, uint8_t b) { t.p[c - 0x20][0] = a; t.p[c - 0x20][1] = b; };
+    set('"', 0xA1, 0xB0);
+    set('\'', 0xA1, 0xAE);
+    set('.', 0xA1, 0xA3);
+    set('<', 0xA1, 0xB6);
+    set('>', 0xA1, 0xB7);
+    set('[', 0xA1, 0xBE);
+    set('\\', 0xA1, 0xA2);
+    set(']', 0xA1, 0xBF);
+    return t;
 }
-void pyinput::draw() { clearview(); }
-void pyinput::layoutcandidates() { top = 60; bottom = 90; }
+static constexpr auto fullwidthpairs = makefullwidth();
+const uint8_t (&fullwidthtable)[95][2] = fullwidthpairs.p;
+
+const char* pyinput::modename(int32_t m) {
+    static const char* const names[] = {"英文", "拼音", "五笔"};
+    return m >= 0 && m <= 2 ? names[m] : "";
+}
+
+pyinput::pyinput() {
+    const imetables& t = imedata();
+    chartable = t.chartable;
+    charcount = t.charcount;
+    pinyincodes = t.pinyincodes;
+    hintcodes = t.hintcodes;
+    pinyinchars = t.pinyinchars;
+    hintchars = t.hintchars;
+    wubitext = t.wubitext;
+    wubicount = t.wubicount;
+    wubioffsets = t.wubioffsets;
+    wubicodes = t.wubicodes;
+    list1 = new digiselview(0, 5);
+    list2 = new digiselview(6, 9);
+    left = 0;
+    right = mainwin ? mainwin->width : 30;
+    layoutcandidates();
+}
+
+pyinput::~pyinput() {
+    delete list1;
+    delete list2;
+}
+
+void pyinput::layoutcandidates() {
+    int32_t w = right;
+    top = 60;
+    bottom = 90;
+    cellsize = 24;
+    int32_t b = w / 5 + (w - w / 5) / 2;
+    list1->left = w / 5;
+    list1->right = b - 1;
+    list2->left = b;
+    list2->right = w;
+    for (digiselview* l : {list1, list2}) {
+        l->top = 60;
+        l->bottom = 90;
+        l->cellwidth = 12;
+    }
+}
+
+void pyinput::draw() {
+    clearview();
+    list1->draw();
+    list2->draw();
+    cellsize = list1->left / 10;
+    if (cellsize >= 2 && cellsize <= 5000) {
+        drawstring(1, 1, modename(mode), cellsize, 24);
+        cursurface->color = 0xFF000000;
+        drawstring(cellsize * 50 / 24, 1, fullwidth ? "全角" : "半角", cellsize, 24);
+        drawstring(5 * cellsize, 1, composition, cellsize, 24);
+    }
+}
+
+void pyinput::clearall() {
+    memset(composition, 0, sizeof composition);
+    list1->clearcandidates();
+    list2->clearcandidates();
+    scanpos = 0;
+}
+
+void pyinput::nextmode() {
+    mode = mode == 0 ? 1 : mode == 1 ? 2 : 0;
+    if (mode != 0) lastmode = mode;
+}
+
+// The lookup after a letter or a Backspace has changed the composition. In
+// wubi mode a complete code with a single entry is committed at once, as if
+// its digit 0 had been typed.
+bool pyinput::lookupafterletter(int32_t type, int32_t b, int32_t c, int32_t d, int32_t e) {
+    if (mode == 1) {
+        scanpos = pinyinpage(0);
+        associate();
+        candidatesshown = 1;
+        draw();
+        return true;
+    }
+    if (wubilookup()) return candidatestep(type, '0', b, c, d, e);
+    candidatesshown = 1;
+    draw();
+    return true;
+}
+
+bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+    if (type == 0) {
+        int32_t dx = a - left, dy = b - top, m = cellsize;
+        if (dy >= 2 && dy <= 24 && m * 50 / 24 < dx && dx < m * 98 / 24) {
+            fullwidth = !fullwidth;
+            draw();
+            return true;
+        }
+        if (dy >= 2 && dy <= 24 && m / 24 < dx && dx < 2 * m) {
+            nextmode();
+            draw();
+            return true;
+        }
+        return candidatestep(type, a, b, c, d, e);
+    }
+    if (type == 100) {
+        if (a != 16 || b != 54) return candidatestep(type, a, b, c, d, e);
+        // Right Shift alone: English with half width <-> the last Chinese
+        // mode with full width; with Ctrl it cycles the modes.
+        if (d < 0) {
+            nextmode();
+        } else if (fullwidth) {
+            fullwidth = 0;
+            mode = 0;
+        } else {
+            mode = lastmode;
+            fullwidth = 1;
+        }
+        draw();
+        return true;
+    }
+    if (type != 101 || mode == 0) return finalstep(type, a, b, c, d, e);
+
+    int32_t n = int32_t(strnlen(composition, sizeof composition));
+    if (a >= 'a' && a <= 'z') {
+        if ((mode == 1 && n >= 7) || (mode == 2 && n >= 5)) {
+            clearall();
+            draw();
+            n = 0;
+        }
+        composition[n] = char(a);
+        composition[n + 1] = 0;
+        list1->clearcandidates();
+        list2->clearcandidates();
+        scanpos = 0;
+        return lookupafterletter(type, b, c, d, e);
+    }
+    switch (a) {
+    case ' ':
+        return candidatestep(type, candidatesshown ? '0' : a, b, c, d, e);
+    case '.':
+        if (!candidatesshown) return finalstep(type, a, b, c, d, e);
+        scanpos = pinyinpage(scanpos);
+        associate();
+        draw();
+        return true;
+    case ',':
+        if (!candidatesshown) return finalstep(type, a, b, c, d, e);
+        previouspage();
+        associate();
+        draw();
+        return true;
+    case 8:
+        if (n > 0) {
+            composition[n - 1] = 0;
+            list1->clearcandidates();
+            list2->clearcandidates();
+            scanpos = 0;
+            return lookupafterletter(type, b, c, d, e);
+        }
+        clearall();
+        draw();
+        candidatesshown = 0;
+        draw();
+        return finalstep(type, a, b, c, d, e);
+    case 27:
+        clearall();
+        draw();
+        candidatesshown = 0;
+        draw();
+        return true;
+    default:
+        return candidatesshown ? candidatestep(type, a, b, c, d, e) : finalstep(type, a, b, c, d, e);
+    }
+}
+
+bool pyinput::candidatestep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+    bool used = list1->event(type, a, b, c, d, e);
+    if (!used) used = list2->event(type, a, b, c, d, e);
+    if (!candidatesshown) {
+        clearall();
+        draw();
+    }
+    return used ? true : finalstep(type, a, b, c, d, e);
+}
+
+bool pyinput::finalstep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+    if (!mainwin) return false;
+    if (fullwidth && type == 101 && a >= 0x20 && a <= 0x7E) {
+        uint8_t p0 = fullwidthtable[a - 0x20][0], p1 = fullwidthtable[a - 0x20][1];
+        // Quotation marks alternate between their opening and closing forms.
+        if (a == '"') {
+            p1 = dquoteopen ? 0xB0 : 0xB1;
+            dquoteopen = !dquoteopen;
+        } else if (a == '\'') {
+            p1 = squoteopen ? 0xAE : 0xAF;
+            squoteopen = !squoteopen;
+        }
+        mainwin->dispatch(101, int8_t(p0), 0, 0, 0, 0);
+        return mainwin->dispatch(101, int8_t(p1), 0, 0, 0, 0);
+    }
+    return mainwin->dispatch(type, a, b, c, d, e);
+}

@@ -1,0 +1,77 @@
+#include "app/bitmapwin.h"
+#include "draw/mysurface.h"
+#include "ime/pyinput.h"
+#include <cstring>
+
+uint8_t candidatesshown = 0;
+
+digiselview::digiselview(int32_t first, int32_t last) : firstdigit(first), lastdigit(last) {
+    clearcandidates();
+}
+
+void digiselview::clearcandidates() {
+    memset(lengths, 0, sizeof lengths);
+    memset(text, 0, sizeof text);
+    for (int32_t d = firstdigit, i = 0; d <= lastdigit; d++) text[i++] = char('0' + d);
+}
+
+void digiselview::setcandidate(char label, const char* p, int32_t n) {
+    int32_t d = label - '0';
+    if (d < firstdigit || d > lastdigit || n < 0) return;
+    char* at = static_cast<char*>(memchr(text, label, 180));
+    if (!at) return;
+    int32_t len = int32_t(strnlen(text, textsize));
+    int32_t old = lengths[d];
+    // Keep the terminating zero inside the buffer.
+    if (len - old + n >= textsize) return;
+    char* tail = at + 1 + old;
+    memmove(at + 1 + n, tail, size_t(text + len + 1 - tail));
+    memcpy(at + 1, p, size_t(n));
+    lengths[d] = n;
+}
+
+void digiselview::draw() {
+    clearview();
+    int32_t len = int32_t(strnlen(text, textsize));
+    fitwidth = cellwidth;
+    if (len > 0 && cellwidth * len > right - left) fitwidth = (right - left) / len;
+    if (2 * fitwidth >= 2 && 2 * fitwidth <= 5000) {
+        cursurface->color = 0xFF000000;
+        drawstring(2, 1, text, 2 * fitwidth, 24);
+    }
+}
+
+bool digiselview::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, int32_t) {
+    if (!candidatesshown) {
+        clearcandidates();
+        return false;
+    }
+    int32_t chosen = -1;
+    if (type == 0) {
+        // Only the bottom edge is tested: a click above the list, even on the
+        // button bar, at the x of a candidate chooses it.
+        if (b > bottom) return false;
+        int32_t dx = a - left;
+        for (int32_t d = firstdigit; d <= lastdigit && chosen < 0; d++) {
+            const char* at = static_cast<const char*>(memchr(text, '0' + d, textsize));
+            if (!at) continue;
+            int32_t s = int32_t(at - text), e = s + 1 + lengths[d];
+            if (fitwidth * s + 2 < dx && dx < fitwidth * e + 2) chosen = d;
+        }
+    } else if (type == 101) {
+        if (a >= '0' + firstdigit && a <= '0' + lastdigit) chosen = a - '0';
+    }
+    if (chosen < 0) return false;
+    // Only the leading GBK bytes are the text; the code and spaces behind
+    // them are there to be read.
+    char out[textsize];
+    int32_t n = 0;
+    if (const char* at = static_cast<const char*>(memchr(text, '0' + chosen, textsize))) {
+        for (int32_t i = 0; i < lengths[chosen] && (uint8_t(at[1 + i]) & 0x80); i++) out[n++] = at[1 + i];
+    }
+    for (int32_t i = 0; i < n; i++)
+        if (mainwin) mainwin->dispatch(101, int32_t(int8_t(out[i])), 0, 0, 0, 0);
+    candidatesshown = 0;
+    clearcandidates();
+    return true;
+}
