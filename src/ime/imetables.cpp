@@ -1,11 +1,21 @@
 #include "ime/imetables.h"
 #include "draw/blob.h"
 
+// Strong references, unlike LUMI_BLOB's weak ones: a static library yields
+// its data object only for a strong reference, and the tables are always
+// part of the source tree.
+#define IMEBLOB(name)                                                              \
+    ([]() -> blob {                                                                \
+        extern const uint8_t lumidata_ime_##name[];                                \
+        extern const uint8_t lumidata_ime_##name##_end[];                          \
+        return blob{lumidata_ime_##name, size_t(lumidata_ime_##name##_end - lumidata_ime_##name)}; \
+    }())
+
 static imetables load() {
     imetables t;
-    blob ct = LUMI_BLOB(ime_chartable), pc = LUMI_BLOB(ime_pinyincodes), pn = LUMI_BLOB(ime_pinyinchars);
-    blob hn = LUMI_BLOB(ime_hintchars), hc = LUMI_BLOB(ime_hintcodes);
-    blob wt = LUMI_BLOB(ime_wubitext), wo = LUMI_BLOB(ime_wubioffsets), wc = LUMI_BLOB(ime_wubicodes);
+    blob ct = IMEBLOB(chartable), pc = IMEBLOB(pinyincodes), pn = IMEBLOB(pinyinchars);
+    blob hn = IMEBLOB(hintchars), hc = IMEBLOB(hintcodes);
+    blob wt = IMEBLOB(wubitext), wo = IMEBLOB(wubioffsets), wc = IMEBLOB(wubicodes);
     size_t n = ct.size / 2;
     // Every parallel array must agree on the record count; otherwise the
     // scans would read past an array, so the method goes without tables.
