@@ -1,0 +1,518 @@
+// The transfer code without a port: frames, identity, status record, the
+// receiver's rules, saving, and the sender writing into a capture.
+#include "transfer/frame.h"
+#include "transfer/save.h"
+#include "transfer/sender.h"
+#include "transfer/transfer.h"
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Everything the transfer code sends out, in order.
+struct capture {
+    std::mutex m;
+    std::vector<std::string> writes;           // sender's write requests
+    std::vector<std::string> replies;          // receiver's replies
+    std::string local;                         // text shown locally
+    std::vector<std::pair<int, std::string>> status;
+    bool line = true;
+    int failat = -1;                           // the write with this number fails
+};
+capture* cap = nullptr;
+
+bool caphaveline() { return cap->line; }
+bool capwrite(const void* p, size_t n) {
+    std::lock_guard<std::mutex> g(cap->m);
+    if (int(cap->writes.size()) == cap->failat) return false;
+    cap->writes.emplace_back(static_cast<const char*>(p), n);
+    return true;
+}
+void capreply(const char* p, uint32_t n) { cap->replies.emplace_back(p, n); }
+void caplocal(const char* p, int32_t n) { cap->local.append(p, size_t(n)); }
+void capstatus(const char* t, int left, bool) {
+    std::lock_guard<std::mutex> g(cap->m);
+    cap->status.emplace_back(left, t);
+}
+
+std::string laststatus(int left) {
+    for (auto it = cap->status.rbegin(); it != cap->status.rend(); ++it)
+        if (it->first == left) return it->second;
+    return "";
+}
+
+std::string bytesof(const std::string& path) {
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+void writefile(const std::string& path, const std::string& data) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+std::string pattern(size_t n) {
+    std::string s(n, 0);
+    for (size_t i = 0; i < n; i++) s[i] = char((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+// The frames of one file as the sender lays them out.
+struct transfer {
+    std::vector<std::vector<uint8_t>> frames;   // [0] header, then data 0..
+    transfer(int64_t id, const std::string& name, const std::string& data, int64_t mtime = 1700000000,
+             int64_t ctime = 1600000000, int64_t announced = -2) {
+        uint8_t rec[48] = {};
+        putle(rec + stat_mtime_at, uint64_t(mtime), 8);
+        putle(rec + stat_ctime_at, uint64_t(ctime), 8);
+        std::vector<uint8_t> f(300);
+        makeheader(f.data(), id, announced == -2 ? int64_t(data.size()) : announced, name.c_str(), rec);
+        frames.push_back(f);
+        for (size_t k = 0; k * 280 < data.size(); k++) {
+            std::memset(f.data() + 18, 0xEE, 280);
+            std::memcpy(f.data() + 18, data.data() + k * 280, std::min<size_t>(280, data.size() - k * 280));
+            setindex(f.data(), int64_t(k));
+            frames.push_back(f);
+        }
+    }
+    const uint8_t* header() const { return frames[0].data(); }
+    const uint8_t* data(size_t k) const { return frames[k + 1].data(); }
+    size_t count() const { return frames.size() - 1; }
+};
+
+class transfertest : public ::testing::Test {
+protected:
+    capture c;
+    std::string dir, olddir;
+    transferlink saved = transferio;
+    void SetUp() override {
+        cap = &c;
+        transferio = {caphaveline, capwrite, capreply, caplocal, capstatus};
+        char tmpl[] = "/tmp/lumi-transfer-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir = tmpl;
+        char cwd[4096];
+        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+        olddir = cwd;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        // Idle, as at start-up: nothing current, nothing being assembled.
+        transferstate.id = 0;
+        transferstate.count = 0;
+        transferstate.received = 0;
+        transferstate.complete = 0;
+    }
+    void TearDown() override {
+        transferio = saved;
+        ASSERT_EQ(chdir(olddir.c_str()), 0);
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // Feeds frames as the receive processing does: finishreceive after a
+    // frame that completed the file. Returns receivepacket's answers.
+    std::vector<bool> feed(const std::vector<const uint8_t*>& frames) {
+        std::vector<bool> r;
+        for (const uint8_t* f : frames) {
+            bool ok = receivepacket(f);
+            r.push_back(ok);
+            if (ok && transferstate.complete) finishreceive();
+        }
+        return r;
+    }
+    std::vector<std::string> leftovers() {
+        std::vector<std::string> v;
+        std::string cmd = "ls -A '" + dir + "' | grep '\\.part$'";
+        FILE* p = popen(cmd.c_str(), "r");
+        char buf[512];
+        while (p && std::fgets(buf, sizeof buf, p)) v.push_back(buf);
+        if (p) pclose(p);
+        return v;
+    }
+};
+
+const std::string ack(reinterpret_cast<const char*>(transferack), 12);
+
+} // namespace
+
+TEST(frame, header_layout_and_name_cut) {
+    struct c { std::string name; size_t kept; };
+    for (const c& t : {c{"a.txt", 5}, c{std::string(100, 'n'), 100}, c{std::string(150, 'm'), 100}}) {
+        uint8_t rec[48];
+        for (int i = 0; i < 48; i++) rec[i] = uint8_t(i + 1);
+        uint8_t f[300];
+        std::memset(f, 0xAA, sizeof f);
+        makeheader(f, -5, 0x123456789LL, t.name.c_str(), rec);
+        EXPECT_TRUE(isframe(f));
+        EXPECT_EQ(frameid(f), -5);
+        EXPECT_EQ(frameindex(f), -1);
+        for (int i = 10; i < 18; i++) EXPECT_EQ(f[i], 0xFF);
+        EXPECT_EQ(get64(f + 18), 0x123456789LL);
+        EXPECT_EQ(f[18], 0x89);   // little-endian
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(f + 26), t.kept), t.name.substr(0, t.kept));
+        for (size_t i = 26 + t.kept; i < 200; i++) ASSERT_EQ(f[i], 0) << i;
+        EXPECT_EQ(std::memcmp(f + 200, rec, 48), 0);
+        for (int i = 248; i < 298; i++) ASSERT_EQ(f[i], 0) << i;
+        setindex(f, 7);
+        EXPECT_EQ(frameindex(f), 7);
+        EXPECT_EQ(f[10], 7);
+        EXPECT_EQ(f[17], 0);
+    }
+    uint8_t g[300] = {0xF7, 0xFE};
+    g[298] = 0xF7;
+    g[299] = 0xFD;
+    EXPECT_FALSE(isframe(g));
+}
+
+TEST(frame, status_record_cuts_to_field_widths) {
+    struct stat st {};
+    st.st_dev = 0x1122334455ULL;
+    st.st_ino = 0xABCDEF12345ULL;
+    st.st_mode = 0100644;
+    st.st_nlink = 0x10002;
+    st.st_uid = 70000;     // wider than 16 bits
+    st.st_gid = 0xFFFF;
+    st.st_rdev = 0x0102030405ULL;
+    st.st_size = 0x1'2345'6789LL;
+    st.st_atime = 1111111111;
+    st.st_mtime = -2;
+    st.st_ctime = 4102444800LL;   // beyond 32 bits
+    uint8_t r[48];
+    fillstatrecord(r, st);
+    EXPECT_EQ(getle(r + 0, 4), 0x22334455u);
+    EXPECT_EQ(getle(r + 4, 2), 0x2345u);
+    EXPECT_EQ(getle(r + 6, 2), 0x81A4u);
+    EXPECT_EQ(getle(r + 8, 2), 2u);
+    EXPECT_EQ(getle(r + 10, 2), uint64_t(70000 & 0xFFFF));
+    EXPECT_EQ(getle(r + 12, 2), 0xFFFFu);
+    EXPECT_EQ(getle(r + 16, 4), 0x02030405u);
+    EXPECT_EQ(getle(r + 20, 4), 0x23456789u);
+    EXPECT_EQ(recordtime(r, 24), 1111111111);
+    EXPECT_EQ(recordtime(r, 32), -2);
+    EXPECT_EQ(recordtime(r, 40), 4102444800LL);
+}
+
+TEST(frame, identity_of_the_worked_example) {
+    EXPECT_EQ(transferidentity(5, "a.txt", "2024-01-31 08:05:09"), -9023897883390872047LL);
+    EXPECT_EQ(uint64_t(transferidentity(5, "a.txt", "2024-01-31 08:05:09")), 0x82C4ACAF8B167611ULL);
+    // Bytes from 0x80 count as negative: "中" in GBK is D6 D0.
+    EXPECT_EQ(transferidentity(0, "\xD6\xD0", ""), (0 * 15 - 42) * 15 - 48);
+    EXPECT_STREQ(lastcomponent("C:\\dir/sub\\name.bin"), "name.bin");
+    EXPECT_STREQ(lastcomponent("/home/u/"), "");
+}
+
+TEST_F(transfertest, sender_identity_from_a_real_file_in_local_time) {
+    // 08:05:09 in a zone eight hours east of UTC is 00:05:09 UTC.
+    const char* oldtz = std::getenv("TZ");
+    std::string keep = oldtz ? oldtz : "";
+    setenv("TZ", "CST-8", 1);
+    tzset();
+    writefile("a.txt", "hello");
+    struct timespec t[2] = {};
+    t[0].tv_sec = t[1].tv_sec = 1706659509;   // 2024-01-31 00:05:09 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, "a.txt", t, 0), 0);
+    sendfile((dir + "/a.txt").c_str(), 0);
+    if (oldtz) setenv("TZ", keep.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+    ASSERT_GE(c.writes.size(), 17u);
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(c.writes[16].data());
+    EXPECT_EQ(frameid(h), -9023897883390872047LL);
+    EXPECT_EQ(get64(h + 18), 5);
+    EXPECT_STREQ(reinterpret_cast<const char*>(h + 26), "a.txt");
+    EXPECT_EQ(recordtime(h + 200, stat_mtime_at), 1706659509);
+}
+
+// Sizes around the packet boundary: packets expected, saved bytes, answers.
+TEST_F(transfertest, sizes_and_the_answer) {
+    struct c { size_t size; size_t packets; };
+    for (const c& t : {c{0, 0}, c{1, 1}, c{280, 1}, c{281, 2}, c{1000, 4}}) {
+        SCOPED_TRACE(t.size);
+        cap->replies.clear();
+        cap->local.clear();
+        std::string data = pattern(t.size);
+        std::string name = "f" + std::to_string(t.size) + ".bin";
+        transfer x(1000 + int64_t(t.size), name, data, 1700000123, 1600000456);
+        ASSERT_EQ(x.count(), t.packets);
+        EXPECT_TRUE(receivepacket(x.header()));
+        EXPECT_EQ(transferstate.count, int32_t(t.packets));
+        std::vector<const uint8_t*> rest;
+        for (size_t k = 0; k < x.count(); k++) rest.push_back(x.data(k));
+        for (bool r : feed(rest)) EXPECT_TRUE(r);
+        if (t.size == 0) {
+            // No packet can complete it: nothing saved, nothing answered, and
+            // the transfer stays current.
+            EXPECT_EQ(bytesof(name), "<missing>");
+            EXPECT_TRUE(cap->replies.empty());
+            EXPECT_EQ(transferstate.id, 1000);
+            transferstate.id = 0;
+            continue;
+        }
+        // Times before reading: a read may move the access time.
+        struct stat st {};
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 1700000123);
+        EXPECT_EQ(st.st_atime, 1600000456);   // the creation time field
+        EXPECT_EQ(bytesof(name), data);
+        ASSERT_EQ(cap->replies.size(), 2u);
+        EXPECT_EQ(cap->replies[0], "对方收到文件" + name + "\n");
+        EXPECT_EQ(cap->replies[1], ack);
+        EXPECT_EQ(cap->local, "本地收到文件" + name + "\n");
+        EXPECT_EQ(laststatus(1), "文件" + name + "接收成功");
+        EXPECT_EQ(transferstate.id, 0);
+        EXPECT_EQ(transferstate.complete, 0);
+    }
+}
+
+TEST_F(transfertest, out_of_order_duplicate_foreign_and_repeated_header) {
+    std::string data = pattern(1000);
+    transfer x(77, "o.bin", data);
+    transfer other(78, "other.bin", pattern(600));
+    // Each step: the frame and receivepacket's answer.
+    struct step { const uint8_t* f; bool accepted; int received; };
+    std::vector<step> steps = {
+        {x.data(0), false, 0},          // data before any header: foreign
+        {x.header(), true, 0},
+        {x.data(3), true, 1},
+        {x.data(1), true, 2},
+        {x.data(3), false, 2},          // duplicate
+        {other.data(2), false, 2},      // another transfer's data
+        {x.header(), false, 2},         // repeated header keeps the partial file
+        {x.data(0), true, 3},
+    };
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(receivepacket(steps[i].f), steps[i].accepted);
+        EXPECT_EQ(transferstate.received, steps[i].received);
+    }
+    EXPECT_EQ(laststatus(0), "已接收75%");
+    EXPECT_EQ(laststatus(1), "接收文件o.bin...");
+    EXPECT_EQ(bytesof("o.bin"), "<missing>");
+    EXPECT_EQ(feed({x.data(2)}), std::vector<bool>{true});
+    EXPECT_EQ(bytesof("o.bin"), data);
+    // Back to idle: late duplicates are ignored, the header starts over.
+    EXPECT_FALSE(receivepacket(x.data(1)));
+    EXPECT_TRUE(receivepacket(x.header()));
+    EXPECT_EQ(transferstate.received, 0);
+    // A new identity drops the partial file.
+    EXPECT_TRUE(receivepacket(x.data(0)));
+    EXPECT_TRUE(receivepacket(other.header()));
+    EXPECT_EQ(transferstate.id, 78);
+    EXPECT_EQ(transferstate.received, 0);
+    EXPECT_FALSE(receivepacket(x.data(1)));
+}
+
+TEST_F(transfertest, header_with_identity_zero_while_idle_is_ignored) {
+    transfer x(0, "z.bin", "abc");
+    EXPECT_FALSE(receivepacket(x.header()));
+    EXPECT_FALSE(receivepacket(x.data(0)));
+    EXPECT_EQ(bytesof("z.bin"), "<missing>");
+}
+
+TEST_F(transfertest, refused_sizes) {
+    transfer cur(5, "cur.bin", pattern(600));
+    ASSERT_TRUE(receivepacket(cur.header()));
+    ASSERT_TRUE(receivepacket(cur.data(0)));
+    for (int64_t size : {int64_t(-1), maxtransfersize + 1, INT64_MIN}) {
+        SCOPED_TRACE(size);
+        transfer big(6, "big.bin", "", 0, 0, size);
+        EXPECT_FALSE(receivepacket(big.header()));
+        EXPECT_EQ(transferstate.id, 5);   // unchanged, but the state is cleared
+        EXPECT_EQ(transferstate.count, 0);
+        EXPECT_FALSE(receivepacket(cur.data(1)));
+    }
+    transfer edge(7, "edge.bin", "", 0, 0, maxtransfersize);
+    EXPECT_TRUE(receivepacket(edge.header()));
+    EXPECT_EQ(transferstate.count, 3571429);
+}
+
+TEST(save, names_and_fallbacks) {
+    struct c { std::string name; bool usable; std::string fallback; };
+    for (const c& t : {c{"a.txt", true, "temp.txt"}, c{"noext", true, "temp"},
+                       c{"archive.tar.gz", true, "temp.gz"}, c{"", false, "temp"},
+                       c{".", false, "temp"}, c{"..", false, "temp"}, c{"a\nb.txt", false, "temp.txt"},
+                       c{"a.t\x01x", false, "temp"}, c{"del\x7f", false, "temp"},
+                       c{"\xD6\xD0\xCE\xC4.txt", true, "temp.txt"}, c{".hidden", true, "temp.hidden"}}) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(usablename(t.name), t.usable);
+        EXPECT_EQ(fallbackname(t.name), t.fallback);
+    }
+}
+
+// Names that cannot be used or created end under the fallback name.
+TEST_F(transfertest, fallback_name_on_disk) {
+    ASSERT_EQ(mkdir("dir.txt", 0755), 0);
+    ASSERT_EQ(mkdir("plain", 0755), 0);
+    struct c { std::string name; std::string saved; };
+    int64_t id = 100;
+    for (const c& t : {c{"dir.txt", "temp.txt"}, c{"plain", "temp"}, c{"bad\x01.dat", "temp.dat"},
+                       c{"..", "temp"}}) {
+        SCOPED_TRACE(t.saved);
+        std::string data = pattern(300 + size_t(id));
+        transfer x(id++, t.name, data);
+        feed({x.header(), x.data(0), x.data(1)});
+        EXPECT_EQ(bytesof(t.saved), data);
+        EXPECT_EQ(laststatus(1), "文件" + t.saved + "接收成功");
+        EXPECT_EQ(cap->replies.back(), ack);
+        EXPECT_EQ(cap->replies[cap->replies.size() - 2], "对方收到文件" + t.saved + "\n");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat("dir.txt", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(transfertest, neither_name_can_be_created) {
+    ASSERT_EQ(mkdir("x.txt", 0755), 0);
+    ASSERT_EQ(mkdir("temp.txt", 0755), 0);
+    transfer x(9, "x.txt", "data");
+    EXPECT_EQ(feed({x.header(), x.data(0)}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(laststatus(1), "open file fialed");
+    EXPECT_TRUE(cap->replies.empty());
+    EXPECT_TRUE(cap->local.empty());
+    EXPECT_EQ(transferstate.complete, 0);
+    EXPECT_TRUE(leftovers().empty());
+    // Sending the same file again tries again.
+    ASSERT_EQ(rmdir("temp.txt"), 0);
+    feed({x.header(), x.data(0)});
+    EXPECT_EQ(bytesof("temp.txt"), "data");
+}
+
+TEST_F(transfertest, symlink_is_replaced_not_followed) {
+    writefile("target", "keep me");
+    ASSERT_EQ(symlink((dir + "/target").c_str(), "link.txt"), 0);
+    transfer x(11, "link.txt", "new bytes");
+    feed({x.header(), x.data(0)});
+    struct stat st {};
+    ASSERT_EQ(lstat("link.txt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(bytesof("link.txt"), "new bytes");
+    EXPECT_EQ(bytesof("target"), "keep me");
+}
+
+TEST_F(transfertest, failed_write_leaves_the_old_file_whole) {
+    writefile("w.bin", "old content");
+    std::string data = pattern(5000);
+    transfer x(12, "w.bin", data);
+    // A file size limit makes the write come up short, as a full disk would.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit lim = old;
+    lim.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    std::vector<const uint8_t*> frames = {x.header()};
+    for (size_t k = 0; k < x.count(); k++) frames.push_back(x.data(k));
+    feed(frames);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(laststatus(1), "error to write file");
+    EXPECT_EQ(bytesof("w.bin"), "old content");
+    EXPECT_TRUE(cap->replies.empty());
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// The sender into a capture, its frames fed back to the receiver.
+TEST_F(transfertest, sender_frames_progress_and_loopback) {
+    struct c { size_t size; std::vector<std::string> progress; };
+    for (const c& t : {c{0, {}}, c{280, {"已发送50%"}}, c{300, {"已发送50%", "已发送100%"}},
+                       c{841, {"已发送25%", "已发送50%", "已发送75%", "已发送100%"}}}) {
+        SCOPED_TRACE(t.size);
+        cap->writes.clear();
+        cap->status.clear();
+        ASSERT_EQ(mkdir("out", 0755), 0);
+        std::string data = pattern(t.size);
+        std::string path = dir + "/out/\xD6\xD0" + std::to_string(t.size) + ".dat";
+        writefile(path, data);
+        sendfile(path.c_str(), 0);
+        size_t frames = t.size == 0 ? 0 : (t.size + 279) / 280;
+        ASSERT_EQ(cap->writes.size(), 16 + 1 + frames + 16);
+        for (size_t i : {size_t(0), size_t(15), 17 + frames, 32 + frames})
+            EXPECT_EQ(cap->writes[i], "???????????????????\n");
+        std::vector<std::string> progress;
+        for (auto& s : cap->status)
+            if (s.first == 0) progress.push_back(s.second);
+        EXPECT_EQ(progress, t.progress);
+        EXPECT_EQ(laststatus(1), "文件" + path + "发送完毕");
+        for (size_t i = 0; i < frames; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(cap->writes[17 + i].size(), 300u);
+            const uint8_t* f = reinterpret_cast<const uint8_t*>(cap->writes[17 + i].data());
+            EXPECT_TRUE(isframe(f));
+            EXPECT_EQ(frameindex(f), int64_t(i));
+            EXPECT_EQ(frameid(f), frameid(reinterpret_cast<const uint8_t*>(cap->writes[16].data())));
+        }
+        std::vector<const uint8_t*> back;
+        for (size_t i = 16; i < 17 + frames; i++) back.push_back(reinterpret_cast<const uint8_t*>(cap->writes[i].data()));
+        ASSERT_EQ(chdir("out"), 0);
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        feed(back);
+        if (t.size) {
+            EXPECT_EQ(bytesof(path), data);
+        }
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_EQ(system("rm -rf out"), 0);
+        transferstate.id = 0;
+    }
+}
+
+TEST_F(transfertest, sender_stop_and_failures) {
+    writefile("s.bin", pattern(600));
+    std::string path = dir + "/s.bin";
+    // Stop pressed while frames go out: every frame still goes, then no
+    // closing lines.
+    struct stopper {
+        static void status(const char* t, int left, bool f) {
+            capstatus(t, left, f);
+            if (std::strncmp(t, "已发送", 6) == 0) transferstate.stoprequest = 1;
+        }
+    };
+    transferstate.stoprequest = 1;   // an earlier press is forgotten at the start
+    transferio.status = stopper::status;
+    sendfile(path.c_str(), 0);
+    EXPECT_EQ(cap->writes.size(), 16u + 1 + 3);
+    EXPECT_EQ(laststatus(1), "停止发送文件" + path);
+    transferio.status = capstatus;
+
+    struct c { bool line; int failat; std::string file; std::string message; size_t writes; };
+    for (const c& t : {c{false, -1, path, "", 0}, c{true, 0, path, "error to send wenhao", 0},
+                       c{true, 7, path, "error to send wenhao", 7},
+                       c{true, -1, dir + "/missing", "get stat error!", 16},
+                       c{true, 16, path, "error to send rs232", 16},
+                       c{true, 18, path, "error to send rs232", 18},
+                       c{true, 20, path, "error to send wenhao", 20}}) {
+        SCOPED_TRACE(t.message + " " + std::to_string(t.failat));
+        cap->writes.clear();
+        cap->status.clear();
+        cap->line = t.line;
+        cap->failat = t.failat;
+        sendfile(t.file.c_str(), 0);
+        EXPECT_EQ(laststatus(1), t.message);
+        EXPECT_EQ(cap->writes.size(), t.writes);
+    }
+}
+
+TEST_F(transfertest, sender_refuses_a_file_too_big) {
+    int fd = open("huge.bin", O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, maxtransfersize + 1), 0);   // sparse: costs no disk
+    close(fd);
+    std::string path = dir + "/huge.bin";
+    sendfile(path.c_str(), 0);
+    EXPECT_EQ(laststatus(1), "文件" + path + "太大，无法发送");
+    EXPECT_EQ(cap->writes.size(), 16u);
+}
