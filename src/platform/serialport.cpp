@@ -1,0 +1,180 @@
+// termios on Linux. <asm/termbits.h> gives the kernel's own struct termios2,
+// which carries the exact rate in c_ispeed/c_ospeed with BOTHER; it clashes
+// with glibc's <termios.h>, so this file uses the kernel interface alone.
+#include "platform/serialport.h"
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+thread_local int lasterr = 0;
+thread_local bool lastgone = false;
+
+int fail(int err, bool gone = false) {
+    lasterr = err;
+    lastgone = gone;
+    errno = err;
+    return -1;
+}
+
+// The errors by which a tty says that it is no longer there: EIO after a
+// hangup or a pty whose other side closed, ENXIO/ENODEV when the USB device
+// behind it was unplugged.
+bool isgone(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
+
+int xioctl(int fd, unsigned long req, void* arg) {
+    int r;
+    do r = ioctl(fd, req, arg);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+void setrate(termios2& t, int baud) {
+    // BOTHER for both directions; the kernel maps a standard value back to
+    // its Bnnn code itself, so 115200 and 256000 take the same path.
+    t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+    t.c_cflag |= BOTHER | (BOTHER << IBSHIFT);
+    t.c_ispeed = unsigned(baud);
+    t.c_ospeed = unsigned(baud);
+}
+} // namespace
+
+int serialerrno() { return lasterr; }
+const char* serialerror() { return lasterr ? std::strerror(lasterr) : ""; }
+bool serialgone() { return lastgone; }
+
+int serialopen(const char* path, int baud) {
+    if (!path || baud <= 0) return fail(EINVAL);
+    // O_NONBLOCK: a port without CLOCAL would otherwise wait in open() for
+    // carrier; reads and writes poll with their own timeouts anyway.
+    int fd;
+    do fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fail(errno);
+    termios2 t;
+    if (xioctl(fd, TCGETS2, &t) < 0) {
+        int e = errno;
+        close(fd);
+        return fail(e == EINVAL ? ENOTTY : e);
+    }
+    // No sharing: a second program opening the same line would steal bytes.
+    // (root is exempt from TIOCEXCL by the kernel.)
+    if (xioctl(fd, TIOCEXCL, nullptr) < 0) {
+        int e = errno;
+        close(fd);
+        return fail(e);
+    }
+    // Raw: break reads as a NUL byte, no parity marking or stripping, no
+    // CR/LF translation, no XON/XOFF (the transfer frames carry 0x11 and
+    // 0x13 as data), no output processing, no echo, no line editing, no
+    // signal characters. VMIN 1 / VTIME 0: a read on a descriptor with data
+    // returns at once, and a read of 0 bytes then means the line hung up.
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC |
+                   IXON | IXANY | IXOFF | INPCK | IMAXBEL);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | XCASE | TOSTOP);
+    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CMSPAR);
+    t.c_cflag |= CS8 | CREAD;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    setrate(t, baud);
+    // TCSETS2, not the draining variant: nothing of ours is queued yet, and
+    // waiting for a drain could hang on a line held off by flow control.
+    if (xioctl(fd, TCSETS2, &t) < 0) {
+        int e = errno;
+        xioctl(fd, TIOCNXCL, nullptr);
+        close(fd);
+        return fail(e);
+    }
+    lasterr = 0;
+    lastgone = false;
+    return fd;
+}
+
+int serialsetbaud(int fd, int baud) {
+    if (baud <= 0) return fail(EINVAL);
+    termios2 t;
+    if (xioctl(fd, TCGETS2, &t) < 0) return fail(errno, isgone(errno));
+    setrate(t, baud);
+    if (xioctl(fd, TCSETS2, &t) < 0) return fail(errno, isgone(errno));
+    return 0;
+}
+
+long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd) {
+    if (n == 0) return 0;
+    pollfd p[2] = {{fd, POLLIN, 0}, {wakefd, POLLIN, 0}};
+    int np = wakefd >= 0 ? 2 : 1;
+    int r;
+    do r = poll(p, nfds_t(np), timeoutms);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) return fail(errno);
+    if (r == 0) return 0;
+    if (np == 2 && (p[1].revents & POLLIN) && !(p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) return 0;
+    if (p[0].revents & POLLNVAL) return fail(EBADF);
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) return 0;
+    ssize_t got;
+    do got = read(fd, buf, n);
+    while (got < 0 && errno == EINTR);
+    if (got > 0) return long(got);
+    // With VMIN 1 a tty answers 0 only after a hangup (a hung-up tty reads
+    // as end of file); EIO is what a pty says when its master has gone.
+    if (got == 0) return fail(EIO, true);
+    if (errno == EAGAIN) {
+        if (p[0].revents & (POLLHUP | POLLERR)) return fail(EIO, true);
+        return 0;
+    }
+    return fail(errno, isgone(errno));
+}
+
+int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done) {
+    const char* p = static_cast<const char*>(buf);
+    size_t sent = 0;
+    int result = 0;
+    while (sent < n) {
+        ssize_t w = write(fd, p + sent, n - sent);
+        if (w > 0) {
+            sent += size_t(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN) {
+            result = fail(errno, isgone(errno));
+            break;
+        }
+        // The driver's output buffer is full: wait until it takes more.
+        pollfd q = {fd, POLLOUT, 0};
+        int r;
+        do r = poll(&q, 1, stallms);
+        while (r < 0 && errno == EINTR);
+        if (r < 0) {
+            result = fail(errno);
+            break;
+        }
+        if (r == 0) {
+            result = fail(ETIMEDOUT);
+            break;
+        }
+        if (q.revents & POLLNVAL) {
+            result = fail(EBADF);
+            break;
+        }
+        if ((q.revents & (POLLHUP | POLLERR)) && !(q.revents & POLLOUT)) {
+            result = fail(EIO, true);
+            break;
+        }
+    }
+    if (done) *done = sent;
+    return result;
+}
+
+int serialclose(int fd) {
+    if (fd < 0) return fail(EBADF);
+    xioctl(fd, TIOCNXCL, nullptr);
+    if (close(fd) < 0 && errno != EINTR) return fail(errno);
+    return 0;
+}

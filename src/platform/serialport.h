@@ -1,0 +1,56 @@
+// The serial line on a POSIX terminal device. This file and its .cpp are the
+// only code in lumi that calls termios or ioctl on a tty; lumi's serial link
+// and the command-line peer both go through it.
+//
+// Principles of operation
+//   A port is a plain file descriptor, opened non-blocking so that an open
+//   never waits for carrier and a read or write never blocks the caller
+//   longer than its own timeout. The line is raw: 8 data bits, no parity,
+//   one stop bit, receiver on, no echo, no line editing, no CR/LF or other
+//   translation, no signal characters and no XON/XOFF, so every byte passes
+//   as it is, in both directions. The modem lines and hardware flow control
+//   (CLOCAL, HUPCL, CRTSCTS) are left as the driver has them.
+//   Any positive baud rate can be set: Linux takes an exact rate with
+//   termios2 and BOTHER, not only the standard Bnnn codes.
+//
+// Errors
+//   Every function answers -1 (or a count) and never throws. On -1 the reason
+//   stays in serialerrno() / serialerror() of the calling thread until that
+//   thread's next failure. serialgone() tells whether that reason means the
+//   device has gone away (USB adapter unplugged, pty peer closed, hangup):
+//   such a descriptor will never work again and should be closed.
+//   Interrupted calls (EINTR) are retried inside.
+#pragma once
+#include <cstddef>
+
+// Opens the device at path read/write, without becoming its controlling
+// terminal, exclusively (TIOCEXCL: a second open by another program fails
+// with EBUSY), raw 8N1 at baud. Answers the descriptor, or -1 (nothing stays
+// open then). A path that is not a terminal fails with ENOTTY.
+int serialopen(const char* path, int baud);
+
+// Sets both directions of the line to baud (> 0), leaving everything else.
+// 0, or -1 (EINVAL for a rate of 0 or less, or what the driver refuses).
+int serialsetbaud(int fd, int baud);
+
+// Waits up to timeoutms (0: not at all, < 0: without limit) for bytes, then
+// reads what is waiting, at most n bytes, with one read call.
+// Answers the count (> 0), 0 when nothing came within the time or when wakefd
+// (another descriptor, -1 for none) became readable first, or -1. wakefd is
+// only polled, never read: draining it is the caller's affair.
+// A hung-up line answers -1 with serialgone() true; bytes that arrived before
+// the hangup are answered first, as far as the driver still holds them.
+long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd);
+
+// Writes all n bytes, going on after short writes. Gives up when the line
+// takes no byte for stallms (< 0: never), answering -1 with ETIMEDOUT.
+// Answers 0 when all bytes went to the driver, else -1. *done, when given,
+// receives the number of bytes that did go out in either case.
+int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done);
+
+// Releases the exclusive claim and closes the descriptor. 0, or -1.
+int serialclose(int fd);
+
+int serialerrno();            // errno-style code of this thread's last failure
+const char* serialerror();    // its text (English), "" when none
+bool serialgone();            // that failure means the device is gone

@@ -1,0 +1,311 @@
+#include "serial/rs232.h"
+#include "app/bitmapwin.h"
+#include "app/commands.h"
+#include "app/statusbar.h"
+#include "app/uilock.h"
+#include "editor/editview.h"
+#include "platform/serialport.h"
+#include "serial/split.h"
+#include "transfer/transfer.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+std::atomic<CLRS232*> mainrs232{nullptr};
+
+namespace {
+constexpr int32_t readunit = 64;         // a read gathers at least this much while bytes keep coming
+constexpr int32_t readmax = 4096;        // one read takes at most this (the tty's own buffer size)
+constexpr int32_t readbatch = 65536;     // bytes read before the processing runs once
+constexpr int firstwaitms = 325;         // a silent line: one read waits this long
+constexpr int gapwaitms = 5;             // gap that ends a read while fewer than readunit came
+constexpr int writeslicems = 100;        // a stalled write looks at active this often
+constexpr int writestallms = 2000;       // a line that takes no byte this long fails the write
+constexpr size_t configmax = 4096;       // bytes of lumi.txt looked at
+
+void wakeidle(CLRS232* s) {
+    uint64_t one = 1;
+    ssize_t r = write(s->wakefd, &one, sizeof one);
+    (void)r;
+}
+
+// Reads once into the buffer at rxfill, then compacts as the buffer's
+// thresholds say. Answers what serialread answered. readlock held.
+long readinto(CLRS232* s, int waitms, int wakefd) {
+    int32_t room = rxcapacity - s->rxfill;
+    int32_t want = room < readmax ? room : readmax;
+    long n = serialread(s->hcom, s->rxbuf + s->rxfill, size_t(want), waitms, wakefd);
+    if (n <= 0) return n;
+    s->rxfill += int32_t(n);
+    if (s->rxfill > rxcompactat) {
+        int32_t u = s->rxfill - s->rxused;
+        if (u < rxkeepwhole) {
+            std::memmove(s->rxbuf, s->rxbuf + s->rxused, size_t(u));
+            s->rxfill = u;
+        } else {
+            // Processing fell far behind: only the newest bytes survive.
+            std::memmove(s->rxbuf, s->rxbuf + s->rxfill - rxkeeplast, size_t(rxkeeplast));
+            s->rxfill = rxkeeplast;
+        }
+        s->rxused = 0;
+    }
+    return n;
+}
+
+// The port went away under the serial thread: close it as the disconnect
+// button would, unless it has been closed (or closed and opened again) since
+// the read that saw the hangup.
+void portlost(CLRS232* s, uint32_t gen) {
+    uiguard guard(uilock());
+    if (!s->active.load() || s->generation.load() != gen) return;
+    char text[80];
+    std::snprintf(text, sizeof text, "串口%s已断开", s->portname);
+    rs232close();
+    showstatus(text, 0);
+}
+} // namespace
+
+CLRS232::CLRS232() {
+    rxbuf = new char[rxcapacity];
+    wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+CLRS232::~CLRS232() {
+    delete[] rxbuf;
+    if (wakefd >= 0) close(wakefd);
+}
+
+void CLRS232::run() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lk(idlelock);
+            idlewake.wait(lk, [this] { return active.load() != 0; });
+        }
+        onidle(0);
+    }
+}
+
+bool CLRS232::onidle(int32_t) {
+    if (!active.load()) return true;
+    int32_t got = 0;
+    bool gone = false, failed = false;
+    uint32_t gen;
+    {
+        std::lock_guard<std::mutex> rl(readlock);
+        if (!active.load() || hcom < 0) return true;
+        gen = generation.load();
+        // The first bytes may be long in coming; then the read goes on while
+        // bytes follow within a few milliseconds, up to the read unit; and
+        // whatever more is already waiting is taken at once, up to a batch.
+        long n = readinto(this, firstwaitms, wakefd);
+        if (n > 0) {
+            got += int32_t(n);
+            while (got < readunit && (n = readinto(this, gapwaitms, wakefd)) > 0) got += int32_t(n);
+            while (n > 0 && got < readbatch && (n = readinto(this, 0, -1)) > 0) got += int32_t(n);
+        }
+        if (n < 0) {
+            if (serialgone()) gone = true;
+            else failed = true;
+        }
+    }
+    if (got == 0) {
+        uint64_t v;
+        ssize_t r = read(wakefd, &v, sizeof v);   // a close's wake-up, spent
+        (void)r;
+    }
+    if (got > 0 && onreceive) onreceive(uint32_t(got));
+    if (gone) portlost(this, gen);
+    else if (failed) usleep(10000);   // a failing line is not read in a tight loop
+    return true;
+}
+
+void readconfig(const char* path, char* name, size_t namecap, int32_t* baud) {
+    static char buf[configmax + 1];
+    static char token[configmax + 1];
+    size_t len = 0;
+    if (FILE* f = std::fopen(path, "rb")) {
+        len = std::fread(buf, 1, configmax, f);
+        std::fclose(f);
+    }
+    buf[len] = 0;
+    int rate = 0;
+    if (std::sscanf(buf, "%s %d", token, &rate) != 2) std::sscanf(defaultconfig, "%s %d", token, &rate);
+    std::snprintf(name, namecap, "%s", token);
+    *baud = rate;
+}
+
+bool portpath(const char* name, char* path, size_t cap) {
+    int n;
+    if (name[0] == '/') {
+        n = std::snprintf(path, cap, "%s", name);
+    } else if (strncasecmp(name, "COM", 3) == 0 && name[3] && std::strspn(name + 3, "0123456789") == std::strlen(name + 3) &&
+               std::strlen(name + 3) <= 9 && std::atoi(name + 3) >= 1) {
+        n = std::snprintf(path, cap, "/dev/ttyS%d", std::atoi(name + 3) - 1);
+    } else {
+        n = std::snprintf(path, cap, "/dev/%s", name);
+    }
+    return n >= 0 && size_t(n) < cap;
+}
+
+bool opendevice(CLRS232* s, const char* name) {
+    char path[portnamecapacity + 16];
+    std::snprintf(s->portname, sizeof s->portname, "%s", name);
+    s->opened = 0;
+    if (std::strlen(name) >= size_t(portnamecapacity)) return false;
+    if (!portpath(name, path, sizeof path)) return false;
+    int fd = serialopen(path, openbaud);
+    if (fd < 0) return false;
+    std::lock_guard<std::mutex> wl(s->writelock);
+    std::lock_guard<std::mutex> rl(s->readlock);
+    s->hcom = fd;
+    s->dcb.baudrate = openbaud;
+    s->opened = 1;
+    return true;
+}
+
+bool rs232open() {
+    uiguard guard(uilock());
+    CLRS232* s = mainrs232.load();
+    if (!s) {
+        s = new CLRS232;
+        mainrs232 = s;
+        s->thread = std::thread(&CLRS232::run, s);
+        s->thread.detach();
+    }
+    if (s->active.load()) rs232close();
+    s->onreceive = rs232receive;
+    static char name[configmax + 1];
+    int32_t baud = 0;
+    readconfig(configfile, name, sizeof name, &baud);
+    {
+        std::lock_guard<std::mutex> rl(s->readlock);
+        s->rxfill = 0;
+        s->rxused = 0;
+    }
+    bool ok = opendevice(s, name);
+    char text[portnamecapacity + 64];
+    if (!ok) {
+        std::snprintf(text, sizeof text, "打开串口%.29s失败！", name);
+        showstatus(text, 0);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lk(s->idlelock);
+        s->active = 1;
+        s->generation++;
+    }
+    std::snprintf(text, sizeof text, "打开串口%s成功！", s->portname);
+    showstatus(text, 0);
+    if (mainwin && mainwin->mainedit) mainwin->mainedit->sendfunc = rs232send;
+    // The configured rate comes last, once the open has fully succeeded; a
+    // rate the driver refuses leaves the line at the opening rate.
+    s->dcb.baudrate = baud;
+    {
+        std::lock_guard<std::mutex> wl(s->writelock);
+        if (serialsetbaud(s->hcom, baud) < 0) s->dcb.baudrate = openbaud;
+    }
+    s->idlewake.notify_all();
+    return true;
+}
+
+void rs232close() {
+    CLRS232* s = mainrs232.load();
+    if (!s || !s->active.load() || !s->opened.load()) return;
+    s->opened = 0;
+    s->active = 0;
+    // A read waiting for bytes ends at once, a stalled write within its
+    // slice; only then is the descriptor released.
+    wakeidle(s);
+    std::lock_guard<std::mutex> wl(s->writelock);
+    std::lock_guard<std::mutex> rl(s->readlock);
+    serialclose(s->hcom);
+    s->hcom = -1;
+    s->generation++;
+}
+
+void disconnectbutton() {
+    uiguard guard(uilock());
+    CLRS232* s = mainrs232.load();
+    if (!s || !s->active.load()) return;
+    char text[portnamecapacity + 32];
+    std::snprintf(text, sizeof text, "断开串口%s", s->portname);
+    rs232close();
+    showstatus(text, 0);
+}
+
+bool rs232receiveonce() {
+    CLRS232* s = mainrs232.load();
+    if (!s) return false;
+    const uint8_t* frame;
+    {
+        uiguard guard(uilock());
+        if (!mainwin || s->rxused == s->rxfill) return false;
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(s->rxbuf) + s->rxused;
+        rxpiece piece = splitreceived(p, s->rxfill - s->rxused);
+        if (piece.kind == piecekind::wait) return false;
+        if (piece.kind == piecekind::text) {
+            if (mainwin->mainedit) mainwin->mainedit->addreceived(reinterpret_cast<const char*>(p), piece.length);
+            s->rxused += piece.length;
+            char text[portnamecapacity + 48];
+            std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portname, piece.length);
+            // Pieces come at a high rate; only the last report before a
+            // presentation can be seen.
+            showstatuslater(text, 0);
+            return true;
+        }
+        s->rxused += piece.length;
+        frame = p;
+    }
+    // The receiver takes the ui lock itself, and must not be called with it
+    // held: a complete file is saved inside. Only this thread changes rxbuf,
+    // so the frame stays where it is.
+    if (receivepacket(frame) && transferstate.complete) finishreceive();
+    return true;
+}
+
+void rs232receive(uint32_t) {
+    // After each read the processing runs until a piece has to wait, so no
+    // text waits for the next bytes to arrive before it is shown.
+    while (rs232receiveonce()) {
+    }
+}
+
+bool rs232write(const void* bytes, size_t n) {
+    CLRS232* s = mainrs232.load();
+    if (!s || !s->active.load()) return false;
+    std::lock_guard<std::mutex> wl(s->writelock);
+    const char* p = static_cast<const char*>(bytes);
+    int stalled = 0;
+    while (n > 0) {
+        if (!s->active.load() || s->hcom < 0) return false;
+        size_t done = 0;
+        int r = serialwrite(s->hcom, p, n, writeslicems, &done);
+        p += done;
+        n -= done;
+        if (r == 0) return true;
+        if (serialerrno() != ETIMEDOUT) return false;
+        stalled = done > 0 ? 0 : stalled + writeslicems;
+        if (stalled >= writestallms) return false;
+    }
+    return true;
+}
+
+bool rs232exists() { return mainrs232.load() != nullptr; }
+
+void rs232send(const char* bytes, uint32_t count) {
+    CLRS232* s = mainrs232.load();
+    if (!s || !s->active.load() || !mainwin) return;
+    bool ok = rs232write(bytes, count);
+    uiguard guard(uilock());
+    char text[portnamecapacity + 64];
+    if (ok) {
+        char first = count > 0 ? bytes[0] : 0;
+        std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", s->portname, int(count), first, int(int8_t(first)));
+    } else {
+        std::snprintf(text, sizeof text, "向%s发送%d个字节失败", s->portname, int(count));
+    }
+    showstatus(text, 0);
+}

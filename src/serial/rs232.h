@@ -1,0 +1,111 @@
+// The serial link: one port named in lumi.txt, a thread that polls it while it
+// is open, the splitting of received bytes into text for the editor and
+// transfer frames for the receiver, and the writer.
+//
+// Threads and locks
+//   rs232open, rs232close and the buttons run on the window thread with the ui
+//   lock held. The serial thread reads the port without any lock of the ui
+//   and takes the ui lock around each piece it hands on. Writes from every
+//   thread (typed text, the receiver's replies, the file sender's frames) go
+//   through one write lock, so each request goes out whole. Lock order: ui
+//   lock, then the write lock, then the read lock; nobody takes the ui lock
+//   while holding one of the other two. Closing takes both of them, so the
+//   descriptor is never released while a read or write on it is running.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+constexpr int32_t rxcapacity = 1000000;       // bytes of the receive buffer
+constexpr int32_t rxcompactat = 990000;       // compact when the fill passes this
+constexpr int32_t rxkeepwhole = 500000;       // fewer unprocessed bytes are all kept
+constexpr int32_t rxkeeplast = 10000;         // else only this many of the newest survive
+constexpr int32_t portnamecapacity = 30;      // portname, NUL included: at most 29 bytes
+constexpr int32_t openbaud = 256000;          // the rate during the open
+constexpr const char* configfile = "lumi.txt";
+constexpr const char* defaultconfig = "COM3 115200";
+
+// The line settings applied to the port.
+struct linesettings {
+    int32_t baudrate = 0;
+    uint8_t bytesize = 8;
+    uint8_t parity = 0;    // none
+    uint8_t stopbits = 0;  // one
+};
+
+class CLRS232 {
+public:
+    int hcom = -1;                        // the open port's descriptor
+    linesettings dcb;
+    std::atomic<uint8_t> opened{0};       // the device is open and set up
+    char portname[portnamecapacity] = {}; // used in messages
+    char* rxbuf;                          // rxcapacity bytes
+    int32_t rxfill = 0;                   // bytes held in rxbuf
+    int32_t rxused = 0;                   // bytes at its front already processed
+    void (*onreceive)(uint32_t) = nullptr;
+    std::atomic<uint8_t> active{0};       // polling reads and writes happen only while set
+
+    // Not in the way of the fields above: how the thread waits and how
+    // reads, writes and closing are kept apart.
+    std::mutex readlock;                  // held across each read batch, and by closing
+    std::mutex writelock;                 // held across each whole write, and by closing
+    std::mutex idlelock;                  // with idlewake: the thread sleeps while closed
+    std::condition_variable idlewake;
+    int wakefd = -1;                      // eventfd: cuts a waiting read short on close
+    std::atomic<uint32_t> generation{0};  // counts opens, so a stale hangup closes nothing
+    std::thread thread;
+
+    CLRS232();
+    ~CLRS232();
+    CLRS232(const CLRS232&) = delete;
+    CLRS232& operator=(const CLRS232&) = delete;
+
+    // The polling step: reads what the line has and runs onreceive over it.
+    // Returns true (there is always more to do while the port is open).
+    bool onidle(int32_t count);
+    // The thread's body: waits while the port is closed, else polls.
+    void run();
+};
+
+// The one serial object; null until the first connect, then lives to the end.
+extern std::atomic<CLRS232*> mainrs232;
+
+// "连接": reads lumi.txt, creates the serial object on first use, (re)opens the
+// port, reports the outcome in the right pane and installs rs232send as the
+// editor's sendfunc. True when the port is open. Window thread, ui lock held.
+bool rs232open();
+// Opens the device named by name for the object; false on any failure.
+bool opendevice(CLRS232* s, const char* name);
+// Closes the port if it is open; shows nothing. Window thread, ui lock held
+// (or the serial thread with the ui lock, for a port that went away).
+void rs232close();
+// "断开": when the port is open, closes it and shows "断开串口<name>".
+void disconnectbutton();
+
+// The receive processing: hands the unprocessed bytes on, piece by piece,
+// until a piece has to wait for more bytes. count is not used. Serial thread.
+void rs232receive(uint32_t count);
+// One piece of it; false when nothing could be consumed.
+bool rs232receiveonce();
+
+// Writes count bytes for the editor or the receiver's replies and reports the
+// write in the right pane. Nothing happens while the port is closed.
+void rs232send(const char* bytes, uint32_t count);
+// Writes n bytes as one whole request, without any status message: the file
+// sender's frames. True when all of them went out; false when the port is
+// closed or the write failed. Any thread; the caller must not hold the ui
+// lock across a long series of these (a frame waits for the line).
+bool rs232write(const void* bytes, size_t n);
+// Whether a serial object exists (the sender ends silently without one).
+bool rs232exists();
+
+// lumi.txt as "%s %d": the port name (any length; see rs232open) and the rate.
+// Falls back to "COM3 115200" when the file is missing or does not yield both.
+// name receives at most namecap - 1 bytes.
+void readconfig(const char* path, char* name, size_t namecap, int32_t* baud);
+// The device path for a port name: "/..." as it is, COMn (n >= 1) as
+// /dev/ttyS<n-1>, anything else /dev/<name>. False when it does not fit.
+bool portpath(const char* name, char* path, size_t cap);

@@ -1,0 +1,15 @@
+#include "serial/split.h"
+#include <cstring>
+
+rxpiece splitreceived(const uint8_t* p, int32_t len) {
+    if (len <= 0) return {piecekind::wait, 0};
+    const void* f = std::memchr(p, 0xF7, size_t(len));
+    if (!f) return {piecekind::text, len};
+    int32_t i = int32_t(static_cast<const uint8_t*>(f) - p);
+    if (i == len - 1) return {piecekind::wait, 0};
+    if (p[i + 1] != 0xFE) return {piecekind::text, i + 2};
+    if (i > 0) return {piecekind::text, i};
+    if (len < rxframesize) return {piecekind::wait, 0};
+    if (p[rxframesize - 2] != 0xF7 || p[rxframesize - 1] != 0xFC) return {piecekind::text, 2};
+    return {piecekind::frame, rxframesize};
+}

@@ -1,0 +1,29 @@
+// The splitting of received bytes into text and transfer frames. Pure: it
+// looks at the unprocessed bytes and says what their first piece is.
+#pragma once
+#include <cstdint>
+
+constexpr int32_t rxframesize = 300;   // F7 FE ... F7 FC
+
+enum class piecekind : uint8_t {
+    wait,    // nothing can be handed on until more bytes arrive
+    text,    // the first length bytes are text for the editor
+    frame,   // the first 300 bytes are a transfer frame
+};
+
+struct rxpiece {
+    piecekind kind;
+    int32_t length;   // 0 for wait
+};
+
+// The first piece of the len unprocessed bytes at p:
+// - no F7 among them: all of them are text;
+// - the first F7 is the last byte: wait (it may start a frame);
+// - F7 followed by anything but FE: the text runs up to and including the
+//   byte behind the F7, so a GBK character with the lead byte F7 stays whole;
+// - F7 FE after other bytes: the bytes before it are text;
+// - F7 FE at the front: wait for 300 bytes; with F7 FC at offsets 298 and
+//   299 they are a frame, otherwise only the F7 FE is text, so that a run
+//   that merely looks like the start of a frame does not swallow the frames
+//   behind it.
+rxpiece splitreceived(const uint8_t* p, int32_t len);

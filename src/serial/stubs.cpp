@@ -1,4 +1,0 @@
-// Placeholder until the serial link lands.
-#include "app/commands.h"
-bool rs232open() { return false; }
-void disconnectbutton() {}
