@@ -5,12 +5,9 @@
 #include "app/statusbar.h"
 #include "app/uilock.h"
 #include "editor/editview.h"
+#include "serial/rs232.h"
 
 namespace {
-
-bool lumihaveline() { return false; }
-bool lumiwrite(const void*, size_t) { return false; }
-void lumireply(const char*, uint32_t) {}
 
 void lumilocal(const char* bytes, int32_t n) {
     uiguard guard(uilock());
@@ -24,4 +21,4 @@ void lumistatus(const char* text, int left, bool frequent) {
 
 } // namespace
 
-transferlink transferio = {lumihaveline, lumiwrite, lumireply, lumilocal, lumistatus};
+transferlink transferio = {rs232exists, rs232write, rs232send, lumilocal, lumistatus};

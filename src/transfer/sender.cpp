@@ -40,18 +40,18 @@ size_t readsome(int fd, uint8_t* p, size_t n) {
 
 } // namespace
 
-void sendfile(const char* path, int pausems) {
-    if (!transferio.haveline || !transferio.haveline()) return;
+bool sendfile(const char* path, int pausems) {
+    if (!transferio.haveline || !transferio.haveline()) return false;
     transferstate.stoprequest = 0;
     if (!sendquestionlines()) {
         report("error to send wenhao", 1);
-        return;
+        return false;
     }
 
     struct stat st {};
     if (stat(path, &st) != 0) {
         report("get stat error!", 1);
-        return;
+        return false;
     }
     char message[1000] = {};
     if (st.st_size > maxtransfersize) {
@@ -59,7 +59,7 @@ void sendfile(const char* path, int pausems) {
         // that nobody keeps.
         std::snprintf(message, sizeof message, "文件%s太大，无法发送", path);
         report(message, 1);
-        return;
+        return false;
     }
     std::string timetext = modtimetext(st.st_mtime);
     const char* name = lastcomponent(path);
@@ -71,17 +71,18 @@ void sendfile(const char* path, int pausems) {
     makeheader(frame, id, int64_t(st.st_size), name, record);
     if (!sendbytes(frame, framesize)) {
         report("error to send rs232", 1);
-        return;
+        return false;
     }
 
     char waiting[1000] = {};
     std::snprintf(waiting, sizeof waiting, "请稍等,正在发送文件%s...", path);
     int64_t n = int64_t(st.st_size) / packetbytes + 1;
 
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // A directory has a status but no bytes to send.
+    int fd = S_ISDIR(st.st_mode) ? -1 : open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         report("error to open file", 1);
-        return;
+        return false;
     }
     for (int64_t k = 0; k < n; k++) {
         // A short last read leaves the previous frame's bytes behind the end
@@ -91,7 +92,7 @@ void sendfile(const char* path, int pausems) {
         if (!sendbytes(frame, framesize)) {
             close(fd);
             report("error to send rs232", 1);
-            return;
+            return false;
         }
         std::snprintf(message, sizeof message, "已发送%d%%", int32_t((k + 1) * 100 / n));
         report(message, 0, true);
@@ -104,14 +105,15 @@ void sendfile(const char* path, int pausems) {
     if (transferstate.stoprequest) {
         std::snprintf(message, sizeof message, "停止发送文件%s", path);
         report(message, 1);
-        return;
+        return false;
     }
     if (!sendquestionlines()) {
         report("error to send wenhao", 1);
-        return;
+        return false;
     }
     std::snprintf(message, sizeof message, "文件%s发送完毕", path);
     report(message, 1);
+    return true;
 }
 
 int sendfilethread(const char* path) {

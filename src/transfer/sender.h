@@ -20,5 +20,6 @@ int sendfilethread(const char* path);
 
 // Sends one file through transferio, reporting through its status hook.
 // pausems is the wait after the last data frame; the program always uses
-// sendpausems, tests may shorten it. Returns when the send has ended.
-void sendfile(const char* path, int pausems = sendpausems);
+// sendpausems, tests may shorten it. Returns when the send has ended: true
+// when it ran to its closing lines, false when it failed or was stopped.
+bool sendfile(const char* path, int pausems = sendpausems);

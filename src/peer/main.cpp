@@ -1,0 +1,433 @@
+// lumi-peer: the other end of lumi's line, for a machine without a display
+// or a script. It sends and receives files with the same code as lumi (the
+// transfer code of lumicore, writing to the port instead of a window), and
+// can act as a plain terminal on a port or on a pseudo-terminal of its own.
+#include "gbktext.h"
+#include "platform/serialport.h"
+#include "serial/rs232.h"
+#include "serial/split.h"
+#include "transfer/sender.h"
+#include "transfer/transfer.h"
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
+#include <mutex>
+#include <pty.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int defaultbaud = 115200;
+constexpr int writestallms = 5000;    // a line that takes no byte this long has failed
+constexpr int ackwaitms = 10000;      // after the send, for the receiver's answer
+constexpr size_t readchunk = 4096;
+
+const char* usage =
+    "usage: lumi-peer [--baud N] send PORT FILE\n"
+    "       lumi-peer [--baud N] receive PORT [DIR] [--keep-going]\n"
+    "       lumi-peer [--baud N] term PORT\n"
+    "       lumi-peer pty [--link PATH]\n"
+    "\n"
+    "The other end of lumi's serial line.\n"
+    "  send      send FILE as lumi's \"send file\" does (progress on stderr), then\n"
+    "            wait up to 10 s for the receiver's completion text and\n"
+    "            acknowledgement; exit 0 only when they came. The send itself\n"
+    "            pauses 10 s after the last frame, as lumi's does.\n"
+    "  receive   receive one file into DIR (default: the current directory),\n"
+    "            answer the sender, print the file's name and size (tab between)\n"
+    "            and exit 0; --keep-going receives files until interrupted.\n"
+    "  term      print received text (GBK shown as UTF-8 on a UTF-8 terminal),\n"
+    "            send each line of standard input with CR LF; files that arrive\n"
+    "            are received into the current directory. Runs until Ctrl+C.\n"
+    "  pty       open a pseudo-terminal, print the path of its slave side (and\n"
+    "            make PATH a symbolic link to it), then act as term on it: put\n"
+    "            that path in lumi.txt to try lumi without hardware.\n"
+    "PORT is a device path (anything with a '/'), COMn for /dev/ttyS(n-1), or a\n"
+    "name under /dev (ttyUSB0). --baud N sets the rate (default 115200).\n"
+    "Exit status: 0 done, 1 the transfer failed, 2 bad arguments or a port or\n"
+    "file that cannot be opened.\n";
+
+int portfd = -1;
+std::mutex writelock;
+std::atomic<bool> stopping{false};
+bool utf8 = false;
+bool stderrtty = false;
+bool barshown = false;
+
+[[noreturn]] void die(int code, const std::string& message) {
+    if (barshown) std::fputc('\n', stderr);
+    std::fprintf(stderr, "lumi-peer: %s\n", message.c_str());
+    std::exit(code);
+}
+
+[[noreturn]] void usageerror(const std::string& message) {
+    die(2, message + " (lumi-peer --help shows the usage)");
+}
+
+// ---- the transfer code's connection to this program ----
+
+bool peerhaveline() { return true; }
+
+bool peerwrite(const void* p, size_t n) {
+    std::lock_guard<std::mutex> g(writelock);
+    return serialwrite(portfd, p, n, writestallms, nullptr) == 0;
+}
+
+void peerreply(const char* p, uint32_t n) { peerwrite(p, n); }
+
+// lumi notes a received file in its editor; the peer prints its own line.
+void peerlocal(const char*, int32_t) {}
+
+std::string shown(const char* gbk) {
+    gbkshow s(utf8);
+    return s.feed(gbk, std::strlen(gbk));
+}
+
+void drawbar(int percent) {
+    if (!stderrtty) return;
+    constexpr int width = 40;
+    int filled = percent * width / 100;
+    std::fprintf(stderr, "\r[%s%s] %3d%%", std::string(size_t(filled), '#').c_str(),
+                 std::string(size_t(width - filled), '.').c_str(), percent);
+    std::fflush(stderr);
+    barshown = true;
+}
+
+void peerstatus(const char* text, int left, bool frequent) {
+    if (frequent) {
+        // The right pane's reports are "...N%": the progress of a send or a
+        // receive. The left pane's only repeat what is being transferred.
+        if (left) return;
+        const char* pc = std::strchr(text, '%');
+        if (!pc) return;
+        const char* d = pc;
+        while (d > text && d[-1] >= '0' && d[-1] <= '9') d--;
+        drawbar(std::atoi(d));
+        return;
+    }
+    if (barshown) {
+        std::fputc('\n', stderr);
+        barshown = false;
+    }
+    std::string line = shown(text);
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// ---- the port ----
+
+std::string devicepath(const std::string& port) {
+    if (port.find('/') != std::string::npos) return port;
+    char path[512];
+    if (!portpath(port.c_str(), path, sizeof path)) usageerror("port name too long: " + port);
+    return path;
+}
+
+void openport(const std::string& port, int baud) {
+    std::string path = devicepath(port);
+    portfd = serialopen(path.c_str(), baud);
+    if (portfd < 0) die(2, "cannot open port " + path + ": " + serialerror());
+}
+
+// The receive processing, as lumi's: bytes are split into text and frames;
+// frames go to the receiver, which answers the sender itself.
+struct receiving {
+    std::vector<uint8_t> buf;
+    size_t used = 0;
+    void (*ontext)(const char* p, size_t n) = nullptr;
+    int filesdone = 0;
+    int savefailures = 0;
+
+    // Reads once (up to timeoutms) and processes what can be processed.
+    // False when the line is gone.
+    bool pump(int timeoutms) {
+        uint8_t tmp[readchunk];
+        long n = serialread(portfd, tmp, sizeof tmp, timeoutms, -1);
+        if (n < 0) return !serialgone() && serialerrno() == EINTR;
+        buf.insert(buf.end(), tmp, tmp + n);
+        for (;;) {
+            size_t len = buf.size() - used;
+            if (len == 0) break;
+            const uint8_t* p = buf.data() + used;
+            rxpiece piece = splitreceived(p, int32_t(std::min(len, size_t(INT32_MAX))));
+            if (piece.kind == piecekind::wait) break;
+            if (piece.kind == piecekind::text) {
+                if (ontext) ontext(reinterpret_cast<const char*>(p), size_t(piece.length));
+                used += size_t(piece.length);
+                continue;
+            }
+            used += size_t(piece.length);
+            transferrecord& s = transferstate;
+            bool accepted = receivepacket(p);
+            if (accepted && s.complete) {
+                if (barshown) {
+                    std::fputc('\n', stderr);
+                    barshown = false;
+                }
+                std::printf("%s\t%lld\n", shown(s.name).c_str(), static_cast<long long>(s.size));
+                std::fflush(stdout);
+                finishreceive();
+                filesdone++;
+            } else if (accepted && s.count > 0 && s.received == s.count) {
+                savefailures++;   // the receiver has said why
+            }
+        }
+        if (used > 0 && (used == buf.size() || used > 65536)) {
+            buf.erase(buf.begin(), buf.begin() + long(used));
+            used = 0;
+        }
+        return true;
+    }
+};
+
+void onsignal(int) { stopping = true; }
+
+void catchsignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onsignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+// ---- the modes ----
+
+std::string answertext;   // what came back during a send, for the answer
+
+int runsend(const std::string& port, const std::string& file, int baud) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) die(2, "cannot read " + file + ": " + std::strerror(errno));
+    close(fd);
+    if (S_ISDIR(st.st_mode)) die(2, "cannot read " + file + ": it is a directory");
+    if (st.st_size > maxtransfersize) die(2, "cannot send " + file + ": larger than 1000000000 bytes");
+    openport(port, baud);
+
+    std::atomic<bool> done{false};
+    bool sent = false;
+    std::thread sender([&] {
+        sent = sendfile(file.c_str());
+        done = true;
+    });
+    receiving rx;
+    rx.ontext = [](const char* p, size_t n) {
+        answertext.append(p, n);
+        if (answertext.size() > 1 << 20) answertext.erase(0, answertext.size() - 65536);
+    };
+    // The receiver answers "对方收到文件<name>\n" and then the acknowledgement.
+    const std::string completion = "对方收到文件";
+    const std::string ack(reinterpret_cast<const char*>(transferack), sizeof transferack);
+    auto answered = [&](std::string& name) {
+        size_t at = answertext.find(completion);
+        if (at == std::string::npos) return false;
+        size_t nl = answertext.find('\n', at);
+        if (nl == std::string::npos) return false;
+        if (answertext.find(ack, nl + 1) == std::string::npos) return false;
+        name = answertext.substr(at + completion.size(), nl - at - completion.size());
+        return true;
+    };
+    int waited = 0;
+    std::string savedas;
+    bool gone = false;
+    while (!stopping) {
+        if (!rx.pump(100)) {
+            gone = true;
+            break;
+        }
+        if (done) {
+            if (!sent || answered(savedas)) break;
+            waited += 100;   // close enough: a read returns early only when bytes come
+            if (waited >= ackwaitms) break;
+        }
+    }
+    if (gone || stopping) {
+        // The sender thread may be in its pause; nothing more is to be done.
+        die(1, gone ? "the line went away during the send" : "interrupted");
+    }
+    sender.join();
+    if (!sent) die(1, "the send failed");
+    if (!answered(savedas)) die(1, "no acknowledgement from the receiver");
+    std::fprintf(stderr, "the receiver saved %s\n", shown(savedas.c_str()).c_str());
+    return 0;
+}
+
+int runreceive(const std::string& port, const std::string& dir, bool keepgoing, int baud) {
+    openport(port, baud);
+    if (!dir.empty() && chdir(dir.c_str()) != 0)
+        die(2, "cannot enter directory " + dir + ": " + std::strerror(errno));
+    catchsignals();
+    receiving rx;
+    while (!stopping) {
+        if (!rx.pump(200)) die(1, "the line went away");
+        if (!keepgoing && rx.filesdone > 0) return 0;
+        if (!keepgoing && rx.savefailures > 0) return 1;
+    }
+    return keepgoing ? 0 : 1;
+}
+
+// Standard input, line by line, to the line with CR LF.
+void typelines() {
+    std::string line;
+    while (!stopping && std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::string out = typedtogbk(line, utf8) + "\r\n";
+        if (!peerwrite(out.data(), out.size())) {
+            std::fprintf(stderr, "lumi-peer: cannot write to the line: %s\n", serialerror());
+            stopping = true;
+        }
+    }
+}
+
+gbkshow* termshow = nullptr;
+
+int runterm() {
+    catchsignals();
+    gbkshow show(utf8);
+    termshow = &show;
+    std::thread(typelines).detach();
+    receiving rx;
+    rx.ontext = [](const char* p, size_t n) {
+        std::string s = termshow->feed(p, n);
+        std::fwrite(s.data(), 1, s.size(), stdout);
+        std::fflush(stdout);
+    };
+    while (!stopping) {
+        if (!rx.pump(200)) {
+            std::fprintf(stderr, "lumi-peer: the line went away\n");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::string linkpath;
+std::string slavepath;
+
+// Removes the link when it still points to this program's pseudo-terminal.
+void removelink() {
+    if (linkpath.empty()) return;
+    char target[4096];
+    ssize_t n = readlink(linkpath.c_str(), target, sizeof target - 1);
+    if (n > 0 && std::string(target, size_t(n)) == slavepath) unlink(linkpath.c_str());
+}
+
+int runpty(const std::string& link) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        die(2, std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
+    // Raw from the start: until lumi opens the other side and sets it up,
+    // an echoing line would bounce lumi's bytes back.
+    struct termios t {};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    // The slave stays open here, so that lumi closing and reopening it does
+    // not hang up this side.
+    slavepath = ttyname(slave) ? ttyname(slave) : "";
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    if (!link.empty()) {
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+            die(2, "will not replace " + link + ": it is not a symbolic link");
+        std::string tmp = link + ".lumi-peer-new";
+        unlink(tmp.c_str());
+        if (symlink(slavepath.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link.c_str()) != 0) {
+            int e = errno;
+            unlink(tmp.c_str());
+            die(2, "cannot make the link " + link + ": " + std::strerror(e));
+        }
+        linkpath = link;
+    }
+    portfd = master;
+    std::printf("%s\n", slavepath.c_str());
+    std::fflush(stdout);
+    int r = runterm();
+    removelink();
+    return r;
+}
+
+int parsebaud(const std::string& s) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s.c_str(), &end, 10);
+    if (s.empty() || *end || errno || v <= 0 || v > INT_MAX) usageerror("bad baud rate: " + s);
+    return int(v);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    utf8 = terminalutf8();
+    stderrtty = isatty(2);
+    transferio = {peerhaveline, peerwrite, peerreply, peerlocal, peerstatus};
+
+    std::vector<std::string> args;
+    int baud = defaultbaud;
+    bool keepgoing = false, baudgiven = false;
+    std::string link;
+    bool linkgiven = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        // "--opt VALUE" or "--opt=VALUE"
+        auto value = [&](const std::string& opt) -> std::string {
+            if (a != opt) return a.substr(opt.size() + 1);
+            if (i + 1 >= argc) usageerror(opt + " needs a value");
+            return argv[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (a == "--baud" || a.rfind("--baud=", 0) == 0) {
+            baud = parsebaud(value("--baud"));
+            baudgiven = true;
+        } else if (a == "--keep-going") {
+            keepgoing = true;
+        } else if (a == "--link" || a.rfind("--link=", 0) == 0) {
+            link = value("--link");
+            if (link.empty()) usageerror("--link needs a path");
+            linkgiven = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            usageerror("unknown option " + a);
+        } else {
+            args.push_back(a);
+        }
+    }
+    if (args.empty()) usageerror("no command given");
+    std::string mode = args[0];
+    if (keepgoing && mode != "receive") usageerror("--keep-going belongs to receive");
+    if (linkgiven && mode != "pty") usageerror("--link belongs to pty");
+    if (mode == "send") {
+        if (args.size() != 3) usageerror("send takes PORT FILE");
+        return runsend(args[1], args[2], baud);
+    }
+    if (mode == "receive") {
+        if (args.size() < 2 || args.size() > 3) usageerror("receive takes PORT [DIR]");
+        return runreceive(args[1], args.size() == 3 ? args[2] : "", keepgoing, baud);
+    }
+    if (mode == "term") {
+        if (args.size() != 2) usageerror("term takes PORT");
+        openport(args[1], baud);
+        return runterm();
+    }
+    if (mode == "pty") {
+        if (args.size() != 1) usageerror("pty takes no PORT");
+        if (baudgiven) usageerror("a pseudo-terminal has no baud rate");
+        return runpty(link);
+    }
+    usageerror("unknown command " + mode);
+}
