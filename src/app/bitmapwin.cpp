@@ -4,6 +4,7 @@
 #include "app/uilock.h"
 #include "platform/platform.h"
 #include <cstdio>
+#include <ctime>
 
 amybitmapwin* mainwin = nullptr;
 
@@ -19,6 +20,14 @@ void mybitmapwin::setsize(int32_t w, int32_t h) {
     width = surface.width;
     height = surface.height;
     busy = false;
+}
+
+void mybitmapwin::holdframe() {
+    if (holdms <= 0) return;
+    uiunlocked unlocked;
+    timespec t = {holdms / 1000, long(holdms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0) {
+    }
 }
 
 void amybitmapwin::registerview(amyview* v) {

@@ -16,12 +16,17 @@ public:
     std::atomic<bool> busy{false};  // surface being reallocated: present nothing
     int32_t width = 10;
     int32_t height = 10;
+    int32_t holdms = 0;             // how long holdframe keeps a frame up; 0 headless
 
     virtual ~mybitmapwin() = default;
     // Puts the surface on screen now (window thread) or soon (other threads).
     virtual void refresh();
     // Gives the window a new size: the surface becomes w x h and white.
     void setsize(int32_t w, int32_t h);
+    // Keeps what the last refresh showed on screen for holdms before drawing
+    // goes on, so that a look meant to be seen (a pressed button) is seen.
+    // Other threads may draw meanwhile.
+    void holdframe();
 };
 
 constexpr int maxviews = 100;

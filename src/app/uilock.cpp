@@ -1,6 +1,18 @@
 #include "app/uilock.h"
 
-std::recursive_mutex& uilock() {
-    static std::recursive_mutex m;
+thread_local int uimutex::depth = 0;
+
+int uimutex::releaseall() {
+    int n = depth;
+    for (int i = 0; i < n; i++) unlock();
+    return n;
+}
+
+void uimutex::reacquire(int n) {
+    for (int i = 0; i < n; i++) lock();
+}
+
+uimutex& uilock() {
+    static uimutex m;
     return m;
 }

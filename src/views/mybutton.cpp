@@ -63,7 +63,10 @@ bool buttongroup::event(int32_t type, int32_t x, int32_t y, int32_t, int32_t, in
             b->pressed = 1;
             b->clicked = 1;
             b->draw();
-            if (mainwin) mainwin->refresh();
+            if (mainwin) {
+                mainwin->refresh();
+                mainwin->holdframe();
+            }
             b->pressed = 0;
             b->draw();
             if (mainwin) mainwin->refresh();

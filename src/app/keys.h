@@ -1,0 +1,56 @@
+// Keyboard input as the X server reports it, turned into the values of the
+// key and character events: Windows virtual-key codes, key flags and the
+// characters a byte-oriented window receives. Platform-free: X key symbols
+// are plain numbers, so the rules can be tested without a display.
+#pragma once
+#include <cstdint>
+
+struct xkey {
+    uint32_t keysym = 0;     // symbol with the modifiers applied (shift level, NumLock)
+    uint32_t basesym = 0;    // symbol of the key's first level, names the key itself
+    uint32_t unicode = 0;    // character of keysym, 0 for none
+    uint32_t keycode = 0;    // X key code; the scan code is keycode - 8
+    bool ctrl = false;       // Ctrl held (for characters)
+    bool alt = false;        // Alt held
+    bool repeat = false;     // auto-repeat: the key was already down
+};
+
+// The virtual-key code of a key, 0 when it has none.
+int32_t virtualkey(const xkey& k);
+
+// Key flags of a press: scan code in bits 0-7, bit 8 for the extended keys
+// (the separate cursor block, Insert/Delete/Home/End/Page keys, keypad Enter
+// and /, right Ctrl and Alt, the Windows and menu keys), bit 13 with Alt,
+// bit 14 on auto-repeat. A release adds bits 14 and 15.
+int32_t keyflags(const xkey& k, bool release);
+
+// True for keys that a window receives as system keys (with Alt held, F10,
+// Alt itself): they raise no key or character event.
+bool systemkey(const xkey& k);
+
+// The character bytes a press produces, as one character event each: printable
+// ASCII, Enter 13 (Ctrl+Enter 10), Backspace 8 (Ctrl+Backspace 127), Tab 9,
+// Esc 27, Ctrl+letter 1-26 and Ctrl+[ \ ] 27-29; any other character as its
+// GBK bytes, lead byte first, nothing when GBK has no code for it.
+// Writes at most 4 bytes; answers how many.
+int keychars(const xkey& k, uint8_t out[4]);
+
+// Tracks which keys are down, to tell auto-repeat from a new press, and the
+// state that the Ctrl-state value and the left Shift query report.
+class keytracker {
+public:
+    // A press: answers whether the key was already down (auto-repeat).
+    bool press(uint32_t keycode, uint32_t keysym);
+    void release(uint32_t keycode, uint32_t keysym);
+    // The window lost the keyboard: nothing counts as held any more.
+    void clear();
+    // GetKeyState(VK_CONTROL) as a window sees it: negative while either Ctrl
+    // key is down, lowest bit toggled by every new Ctrl press.
+    int32_t ctrlstate() const;
+    bool leftshift() const { return lshift; }
+
+private:
+    bool down[256] = {};
+    bool lctrl = false, rctrl = false, lshift = false;
+    bool ctrltoggle = false;
+};

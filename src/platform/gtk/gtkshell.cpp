@@ -1,0 +1,339 @@
+// The main window on GTK 3: one top-level window whose whole client area is a
+// GtkDrawingArea showing the surface 1:1, the About entry in its header-bar
+// menu, and the translation of GDK input into the drawing window's handlers.
+//
+// Threads: every GTK call happens on the window thread (the one that runs
+// gtkrun). Other threads reach this file only through present(), which then
+// posts an idle callback instead of touching the window.
+#include "platform/gtk/gtkshell.h"
+#include "app/bitmapwin.h"
+#include "app/daviddlg.h"
+#include "app/keys.h"
+#include "app/uilock.h"
+#include "platform/gtk/gtkdesktop.h"
+#include "platform/platform.h"
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <gtk/gtk.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+constexpr int initialwidth = 850;    // 567 x 356 dialog units at 96 dpi
+constexpr int initialheight = 578;
+constexpr guint repaintms = 100;
+// The pressed look of a button stays this long on screen: long enough to be
+// seen, short enough not to slow down the command that follows.
+constexpr int pressedholdms = 80;
+
+GtkWidget* window = nullptr;
+GtkWidget* area = nullptr;
+DavidDlg* dialog = nullptr;
+const char* programversion = "";
+std::thread::id windowthread;
+
+std::atomic<bool> paintasked{false};  // an idle paint is already on its way
+bool painting = false;                // inside a paint: presents add nothing
+bool laying = false;                  // inside a size allocation: presents only queue
+
+keytracker keys;
+double scrollrest = 0;                // smooth scrolling not yet a whole notch
+
+// The press that may begin a double click: the window class asks for double
+// clicks, so the second press of one arrives as a double click, which the
+// drawing window does not handle.
+bool firstclick = false;
+guint32 firstclicktime = 0;
+double firstclickx = 0, firstclicky = 0;
+
+bool onwindowthread() { return std::this_thread::get_id() == windowthread; }
+
+// Copies the surface into a cairo context whose origin is the area's corner.
+// Caller holds the ui lock.
+void paintsurface(cairo_t* cr) {
+    painting = true;
+    mainwin->flushpending();
+    painting = false;
+    mysurface& s = mainwin->surface;
+    if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0) return;
+    // RGB24 reads each 32-bit pixel as 0xXXRRGGBB in native order, which is
+    // the surface's 0xAARRGGBB with the alpha byte ignored: no conversion.
+    cairo_surface_t* img = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(s.pixels), CAIRO_FORMAT_RGB24, s.width, s.height,
+        s.width * 4);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, img, 0, 0);
+    cairo_rectangle(cr, 0, 0, s.width, s.height);
+    cairo_fill(cr);
+    cairo_surface_destroy(img);
+}
+
+gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
+    uiguard guard(uilock());
+    if (painting) return TRUE;
+    paintsurface(cr);
+    return TRUE;
+}
+
+// Paints the area now, outside the frame clock, so that a presentation asked
+// for in the middle of an event (the button's pressed look) reaches the
+// screen before the event goes on.
+void paintnow() {
+    GdkWindow* top = window ? gtk_widget_get_window(window) : nullptr;
+    if (!top || !area || !gtk_widget_get_mapped(area) || painting || laying) {
+        if (area) gtk_widget_queue_draw(area);
+        return;
+    }
+    int x = 0, y = 0;
+    if (!gtk_widget_translate_coordinates(area, window, 0, 0, &x, &y)) return;
+    GtkAllocation a;
+    gtk_widget_get_allocation(area, &a);
+    cairo_rectangle_int_t r = {x, y, a.width, a.height};
+    cairo_region_t* region = cairo_region_create_rectangle(&r);
+    GdkDrawingContext* ctx = gdk_window_begin_draw_frame(top, region);
+    if (ctx) {
+        cairo_t* cr = gdk_drawing_context_get_cairo_context(ctx);
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        paintsurface(cr);
+        cairo_restore(cr);
+        gdk_window_end_draw_frame(top, ctx);
+    }
+    cairo_region_destroy(region);
+    gdk_display_flush(gdk_window_get_display(top));
+}
+
+gboolean idlepaint(gpointer) {
+    paintasked = false;
+    if (area) gtk_widget_queue_draw(area);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean repaint(gpointer) {
+    if (area) gtk_widget_queue_draw(area);
+    return G_SOURCE_CONTINUE;
+}
+
+// The mouse-key flags of a mouse message.
+int32_t mouseflags(guint state) {
+    int32_t f = 0;
+    if (state & GDK_BUTTON1_MASK) f |= 0x0001;
+    if (state & GDK_BUTTON3_MASK) f |= 0x0002;
+    if (state & GDK_SHIFT_MASK) f |= 0x0004;
+    if (state & GDK_CONTROL_MASK) f |= 0x0008;
+    if (state & GDK_BUTTON2_MASK) f |= 0x0010;
+    return f;
+}
+
+gboolean onbutton(GtkWidget*, GdkEventButton* ev, gpointer) {
+    if (ev->type != GDK_BUTTON_PRESS || ev->button != 1 || desktopbusy()) return TRUE;
+    gtk_widget_grab_focus(area);
+    GtkSettings* settings = gtk_widget_get_settings(area);
+    gint dbltime = 400, dbldist = 5;
+    g_object_get(settings, "gtk-double-click-time", &dbltime, "gtk-double-click-distance", &dbldist,
+                 nullptr);
+    if (firstclick && ev->time - firstclicktime <= guint32(dbltime) &&
+        std::fabs(ev->x - firstclickx) <= dbldist && std::fabs(ev->y - firstclicky) <= dbldist) {
+        firstclick = false;   // the double click's second press
+        return TRUE;
+    }
+    firstclick = true;
+    firstclicktime = ev->time;
+    firstclickx = ev->x;
+    firstclicky = ev->y;
+    mainwin->onlbuttondown(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
+                           mouseflags(ev->state | GDK_BUTTON1_MASK));
+    return TRUE;
+}
+
+gboolean onmotion(GtkWidget*, GdkEventMotion* ev, gpointer) {
+    if (desktopbusy()) return TRUE;
+    mainwin->onmousemove(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
+                         mouseflags(ev->state));
+    return TRUE;
+}
+
+gboolean onscroll(GtkWidget*, GdkEventScroll* ev, gpointer) {
+    if (desktopbusy()) return TRUE;
+    int notches = 0;   // positive: away from the user
+    switch (ev->direction) {
+    case GDK_SCROLL_UP: notches = 1; break;
+    case GDK_SCROLL_DOWN: notches = -1; break;
+    case GDK_SCROLL_SMOOTH: {
+        // Touchpads and high-resolution wheels report fractions of a notch;
+        // whole notches go out as they add up, the rest waits.
+        scrollrest -= ev->delta_y;
+        double whole = std::trunc(scrollrest);
+        notches = int(whole);
+        scrollrest -= whole;
+        break;
+    }
+    default: return TRUE;
+    }
+    int32_t sx = int32_t(std::floor(ev->x_root)), sy = int32_t(std::floor(ev->y_root));
+    for (; notches > 0; notches--) mainwin->onmousewheel(sx, sy, mouseflags(ev->state), 120);
+    for (; notches < 0; notches++) mainwin->onmousewheel(sx, sy, mouseflags(ev->state), -120);
+    return TRUE;
+}
+
+xkey describe(GdkEventKey* ev) {
+    xkey k;
+    k.keysym = ev->keyval;
+    k.keycode = ev->hardware_keycode;
+    k.unicode = gdk_keyval_to_unicode(ev->keyval);
+    guint base = 0;
+    GdkKeymap* map = gdk_keymap_get_for_display(gdk_display_get_default());
+    if (gdk_keymap_translate_keyboard_state(map, ev->hardware_keycode, GdkModifierType(0),
+                                            ev->group, &base, nullptr, nullptr, nullptr))
+        k.basesym = base;
+    else
+        k.basesym = ev->keyval;
+    k.alt = (ev->state & GDK_MOD1_MASK) != 0;
+    return k;
+}
+
+gboolean onkeypress(GtkWidget*, GdkEventKey* ev, gpointer) {
+    if (desktopbusy()) return TRUE;
+    xkey k = describe(ev);
+    k.repeat = keys.press(k.keycode, k.keysym);
+    int32_t ctrl = keys.ctrlstate();
+    if (ev->state & GDK_CONTROL_MASK) ctrl |= int32_t(int16_t(0xFF80));   // held since before focus
+    k.ctrl = ctrl < 0;
+    // Keys pressed with Alt, F10 and Alt itself are system keys: the window
+    // never sees them, and neither does GTK (no mnemonics, no menu keys).
+    if (systemkey(k)) return TRUE;
+    int32_t flags = keyflags(k, false);
+    mainwin->onkeydown(virtualkey(k), 1, flags, ctrl);
+    uint8_t bytes[4];
+    int n = keychars(k, bytes);
+    for (int i = 0; i < n; i++) mainwin->onchar(bytes[i], 1, flags);
+    return TRUE;
+}
+
+gboolean onkeyrelease(GtkWidget*, GdkEventKey* ev, gpointer) {
+    xkey k = describe(ev);
+    keys.release(k.keycode, k.keysym);
+    if (desktopbusy() || systemkey(k)) return TRUE;
+    int32_t ctrl = keys.ctrlstate();
+    mainwin->onkeyup(virtualkey(k), 1, keyflags(k, true), ctrl);
+    return TRUE;
+}
+
+gboolean onfocusout(GtkWidget*, GdkEventFocus*, gpointer) {
+    keys.clear();
+    return FALSE;
+}
+
+void onallocate(GtkWidget*, GdkRectangle* a, gpointer) {
+    if (!dialog || !dialog->ready) return;
+    if (a->width == mainwin->width && a->height == mainwin->height) return;
+    // The window is still being laid out; its next frame shows the result.
+    laying = true;
+    dialog->onsize(a->width, a->height);
+    laying = false;
+    gtk_widget_queue_draw(area);
+}
+
+gboolean onclose(GtkWidget*, GdkEvent*, gpointer) {
+    // The process ends with the window; nothing is torn down one by one, so
+    // the serial and sender threads simply stop with it. Buffered C streams
+    // are written out first.
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+void onabout(GtkMenuItem*, gpointer) { showabout(GTK_WINDOW(window), programversion); }
+
+GtkWidget* buildheader() {
+    GtkWidget* bar = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(bar), "lumi串口工具");
+    gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
+    // The dialog has a close box only: no minimise or maximise.
+    gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), "menu:close");
+
+    GtkWidget* menu = gtk_menu_new();
+    GtkWidget* about = gtk_menu_item_new_with_mnemonic("关于 lumi(_A)...");
+    g_signal_connect(about, "activate", G_CALLBACK(onabout), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), about);
+    gtk_widget_show_all(menu);
+
+    GtkWidget* button = gtk_menu_button_new();
+    gtk_widget_set_name(button, "lumi-menu");
+    gtk_widget_set_can_focus(button, FALSE);
+    gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
+    gtk_button_set_image(GTK_BUTTON(button),
+                         gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+    gtk_widget_set_tooltip_text(button, "菜单");
+    gtk_header_bar_pack_start(GTK_HEADER_BAR(bar), button);
+    return bar;
+}
+
+struct gtkplatform : desktopplatform {
+    void present() override {
+        if (onwindowthread()) {
+            uiguard guard(uilock());
+            paintnow();
+            return;
+        }
+        // Other threads never touch GTK: they ask the window thread to
+        // paint, and many requests before it gets there make one paint.
+        if (!paintasked.exchange(true)) g_idle_add(idlepaint, nullptr);
+    }
+    bool leftshiftdown() override { return keys.leftshift(); }
+};
+} // namespace
+
+void gtkstart(int* argc, char*** argv) {
+    gtk_init(argc, argv);
+}
+
+void gtkrun(DavidDlg& dlg, const char* version) {
+    windowthread = std::this_thread::get_id();
+    dialog = &dlg;
+    programversion = version;
+    theplatform = new gtkplatform;
+    mainwin->holdms = pressedholdms;
+    gtk_window_set_default_icon_name("lumi");
+
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "lumi串口工具");
+    gtk_window_set_titlebar(GTK_WINDOW(window), buildheader());
+    gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
+    setdesktopwindow(GTK_WINDOW(window));
+
+    area = gtk_drawing_area_new();
+    gtk_widget_set_size_request(area, 1, 1);
+    gtk_widget_set_can_focus(area, TRUE);
+    gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK |
+                                    GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
+                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
+                                    GDK_FOCUS_CHANGE_MASK);
+    gtk_container_add(GTK_CONTAINER(window), area);
+    gtk_window_set_default_size(GTK_WINDOW(window), initialwidth, initialheight);
+
+    g_signal_connect(area, "draw", G_CALLBACK(ondraw), nullptr);
+    g_signal_connect(area, "button-press-event", G_CALLBACK(onbutton), nullptr);
+    g_signal_connect(area, "motion-notify-event", G_CALLBACK(onmotion), nullptr);
+    g_signal_connect(area, "scroll-event", G_CALLBACK(onscroll), nullptr);
+    g_signal_connect(area, "size-allocate", G_CALLBACK(onallocate), nullptr);
+    // Keys are taken at the window, before GTK's own key handling: Tab,
+    // Enter, Esc and the arrows are ordinary keys here, not dialog keys.
+    g_signal_connect(window, "key-press-event", G_CALLBACK(onkeypress), nullptr);
+    g_signal_connect(window, "key-release-event", G_CALLBACK(onkeyrelease), nullptr);
+    g_signal_connect(window, "focus-out-event", G_CALLBACK(onfocusout), nullptr);
+    g_signal_connect(window, "delete-event", G_CALLBACK(onclose), nullptr);
+
+    // The views are laid out on the initial client area before the window
+    // shows, so its first paint already shows them. No input-method context
+    // is ever attached: lumi brings its own input method.
+    dlg.oninitdialog(initialwidth, initialheight);
+    gtk_widget_show_all(window);
+    gtk_widget_grab_focus(area);
+    g_timeout_add(repaintms, repaint, nullptr);
+    gtk_main();
+    std::fflush(nullptr);
+    _exit(0);
+}

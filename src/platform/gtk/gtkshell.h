@@ -1,0 +1,16 @@
+// The GTK side of lumi: the main window that presents the surface and feeds
+// input to the drawing window, and the desktop services of `platform`
+// (file choosers, questions, the clipboard). The only code that knows GTK;
+// this header itself does not include it.
+#pragma once
+
+class DavidDlg;
+
+// Initialises GTK from the command line (GTK's own options only).
+void gtkstart(int* argc, char*** argv);
+
+// Builds the main window around the dialog: installs the platform, creates
+// the window and its drawing area, lays the views out on the initial client
+// area (oninitdialog), starts the 100 ms repaint and runs the event loop.
+// Never returns: closing the window ends the process.
+[[noreturn]] void gtkrun(DavidDlg& dlg, const char* version);

@@ -1,0 +1,294 @@
+# Helpers for end-to-end tests of the real lumi window under Xvfb.
+#
+#   source "$(dirname "$0")/lib.sh"
+#   e2e_init                    # private X server, scratch directory, clean-up on exit
+#   lumi_start                  # lumi in the scratch directory; waits for its first picture
+#   lumi_click 800 45           # left click at surface coordinates
+#   shot=$(lumi_shot clicked)   # screenshot of the whole screen
+#   [ "$(pixel "$shot" 5 31)" = FFFF00 ] || e2e_fail "no yellow background"
+#   e2e_pass
+#
+# Coordinates given to lumi_* and to the pixel helpers are surface
+# coordinates: (0, 0) is the top-left pixel of lumi's drawing area, wherever
+# the window and its header bar put it on the screen.
+#
+# Environment: LUMI_BINARY_DIR (build directory holding `lumi`, default
+# <source>/build) and LUMI_SOURCE_DIR (default: two levels above this file).
+# Set E2E_KEEP=1 to keep the scratch directory; on failure, the screenshots
+# and lumi's output are copied to $LUMI_BINARY_DIR/e2e-artifacts/<test>/.
+#
+# Things to know about the window:
+# - A second press within the double-click time (GTK's, 400 ms) and 5 pixels
+#   of the first is a double click, which lumi ignores; lumi_click waits so
+#   that its clicks are never taken for one. Use lumi_doubleclick for one.
+# - Every key goes to lumi, including Tab, Enter and Esc; keys with Alt held
+#   and F10 are system keys and raise nothing.
+# - Nothing here sleeps for a fixed time to wait for lumi: use e2e_until with
+#   a condition (a pixel, a file, a window) and a generous limit.
+
+set -u
+
+E2E_NAME=$(basename "${0:-e2e}" .sh)
+LUMI_SOURCE_DIR=${LUMI_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+LUMI_BINARY_DIR=${LUMI_BINARY_DIR:-$LUMI_SOURCE_DIR/build}
+LUMI_BIN=${LUMI_BIN:-$LUMI_BINARY_DIR/lumi}
+E2E_SCREEN=${E2E_SCREEN:-1920x1200x24}
+E2E_TIMEOUT=${E2E_TIMEOUT:-20}      # seconds any single wait may take
+
+E2E_DIR=""           # scratch directory; lumi's working directory
+E2E_XVFB_PID=""
+LUMI_PID=""
+LUMI_WID=""          # X id of lumi's top-level window
+LUMI_X0=0            # screen position of surface (0, 0)
+LUMI_Y0=0
+LUMI_FRAME_W=0       # top-level size minus client size (header bar, borders)
+LUMI_FRAME_H=0
+E2E_FAILED=0
+E2E_LASTCLICK=0
+E2E_SHOTS=0
+
+e2e_log() { echo "[$E2E_NAME] $*" >&2; }
+
+e2e_cleanup() {
+  local rc=$?
+  [ -n "$LUMI_PID" ] && kill "$LUMI_PID" 2>/dev/null && wait "$LUMI_PID" 2>/dev/null
+  [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null && wait "$E2E_XVFB_PID" 2>/dev/null
+  if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ]; then
+    if [ "$E2E_FAILED" = 1 ] || [ "$rc" != 0 ]; then
+      local keep="$LUMI_BINARY_DIR/e2e-artifacts/$E2E_NAME"
+      rm -rf "$keep"; mkdir -p "$keep" && cp -r "$E2E_DIR"/. "$keep"/ 2>/dev/null
+      e2e_log "artifacts kept in $keep"
+    fi
+    if [ "${E2E_KEEP:-0}" = 1 ]; then e2e_log "scratch kept in $E2E_DIR"; else rm -rf "$E2E_DIR"; fi
+  fi
+}
+
+e2e_fail() {
+  E2E_FAILED=1
+  e2e_log "FAIL: $*"
+  lumi_shot failure >/dev/null 2>&1 || true
+  exit 1
+}
+
+e2e_pass() { e2e_log "PASS${1:+: $*}"; exit 0; }
+
+# e2e_check CONDITION-COMMAND... -- MESSAGE: fails the test with MESSAGE
+# unless the command succeeds.
+e2e_check() {
+  local args=() msg
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  shift; msg="$*"
+  "${args[@]}" || e2e_fail "$msg"
+}
+
+# e2e_until SECONDS COMMAND...: runs the command until it succeeds; false when
+# the time runs out.
+e2e_until() {
+  local limit=$1; shift
+  local end=$(( $(date +%s) + limit ))
+  while :; do
+    "$@" && return 0
+    [ "$(date +%s)" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+}
+
+# A private X server on a display nobody uses, a scratch directory (the
+# working directory from now on), and clean-up when the script ends.
+e2e_init() {
+  for tool in Xvfb xdotool xwininfo import convert; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (tools/install-deps.sh)" >&2; exit 1; }
+  done
+  [ -x "$LUMI_BIN" ] || { echo "no lumi at $LUMI_BIN" >&2; exit 1; }
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lumi-e2e-$E2E_NAME.XXXXXX")
+  trap e2e_cleanup EXIT
+  trap 'exit 130' INT TERM
+  local fifo="$E2E_DIR/.display"
+  mkfifo "$fifo"
+  # -displayfd: the server picks a free display itself and writes its number.
+  Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+  E2E_XVFB_PID=$!
+  local num
+  read -r -t "$E2E_TIMEOUT" num <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
+  rm -f "$fifo"
+  export DISPLAY=":$num"
+  # Keep GTK away from the user's desktop: no accessibility bus, settings in
+  # memory, its files in the scratch directory.
+  export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11 GTK_THEME=Adwaita
+  export XDG_CONFIG_HOME="$E2E_DIR/.config" XDG_DATA_HOME="$E2E_DIR/.local" \
+         XDG_CACHE_HOME="$E2E_DIR/.cache" XDG_RUNTIME_DIR="$E2E_DIR/.run"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset DBUS_SESSION_BUS_ADDRESS
+  cd "$E2E_DIR" || exit 1
+}
+
+# The colour (RRGGBB) of one screen pixel in a screenshot.
+screenpixel() {
+  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
+    sed -n '2s/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
+}
+
+# The colour (RRGGBB) of surface pixel (x, y) in a screenshot.
+pixel() { screenpixel "$1" $((LUMI_X0 + $2)) $((LUMI_Y0 + $3)); }
+
+# How many pixels of colour RRGGBB lie in the surface rectangle x y w h.
+count_color() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5 color
+  color=$(echo "$6" | tr a-f A-F)
+  convert "$shot" -crop "${w}x${h}+$((LUMI_X0 + x))+$((LUMI_Y0 + y))" -depth 8 txt:- 2>/dev/null |
+    grep -c "#$color" || true
+}
+
+# A checksum of the surface rectangle x y w h, to see whether it changed.
+region_sum() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5
+  convert "$shot" -crop "${w}x${h}+$((LUMI_X0 + x))+$((LUMI_Y0 + y))" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+
+# The bounding box "x0 y0 x1 y1" (surface coordinates, inclusive) of the
+# pixels of colour RRGGBB in the surface rectangle x y w h; empty when none.
+color_box() {
+  local shot=$1 x=$2 y=$3 w=$4 h=$5 color
+  color=$(echo "$6" | tr a-f A-F)
+  convert "$shot" -crop "${w}x${h}+$((LUMI_X0 + x))+$((LUMI_Y0 + y))" -depth 8 txt:- 2>/dev/null |
+    awk -v c="#$color" -v ox="$x" -v oy="$y" -F'[,: ]+' '
+      $0 ~ c { px = $1 + ox; py = $2 + oy; n++
+               if (n == 1 || px < x0) x0 = px; if (n == 1 || px > x1) x1 = px
+               if (n == 1 || py < y0) y0 = py; if (n == 1 || py > y1) y1 = py }
+      END { if (n) print x0, y0, x1, y1 }'
+}
+
+# Screenshot of the whole screen into the scratch directory; prints its path.
+lumi_shot() {
+  E2E_SHOTS=$((E2E_SHOTS + 1))
+  local f
+  f="$E2E_DIR/$(printf '%02d' "$E2E_SHOTS")-${1:-shot}.png"
+  import -window root "$f" 2>/dev/null || return 1
+  echo "$f"
+}
+
+# Finds where the drawing area sits on the screen: its row 0 and column 0 are
+# the first pure yellow ones inside the top-level window (the status strip
+# and the background are yellow; the header bar never is).
+e2e_find_origin() {
+  local shot geo wx wy ww wh col row
+  geo=$(xwininfo -id "$LUMI_WID" 2>/dev/null) || return 1
+  wx=$(echo "$geo" | awk '/Absolute upper-left X/ {print $4}')
+  wy=$(echo "$geo" | awk '/Absolute upper-left Y/ {print $4}')
+  ww=$(echo "$geo" | awk '/Width:/ {print $2}')
+  wh=$(echo "$geo" | awk '/Height:/ {print $2}')
+  shot=$(mktemp "$E2E_DIR/.origin.XXXXXX.png")
+  import -window root "$shot" 2>/dev/null || return 1
+  row=$(convert "$shot" -crop "1x${wh}+$((wx + ww / 2))+$wy" -depth 8 txt:- 2>/dev/null |
+        awk -F'[,:]' '/#FFFF00/ {print $2; exit}')
+  [ -n "$row" ] || { rm -f "$shot"; return 1; }
+  col=$(convert "$shot" -crop "${ww}x1+$wx+$((wy + row + 10))" -depth 8 txt:- 2>/dev/null |
+        awk -F'[,:]' '/#FFFF00/ {print $1; exit}')
+  rm -f "$shot"
+  [ -n "$col" ] || return 1
+  LUMI_X0=$((wx + col))
+  LUMI_Y0=$((wy + row))
+  LUMI_FRAME_W=$((ww - LUMI_CLIENT_W))
+  LUMI_FRAME_H=$((wh - LUMI_CLIENT_H))
+}
+
+# Starts lumi in the scratch directory (give a lumi.txt there first if the
+# test needs one) and waits until its window shows the yellow background.
+# Extra arguments go to lumi. Its output goes to $E2E_DIR/lumi.log.
+lumi_start() {
+  LUMI_CLIENT_W=850
+  LUMI_CLIENT_H=578
+  "$LUMI_BIN" "$@" >"$E2E_DIR/lumi.log" 2>&1 &
+  LUMI_PID=$!
+  local end=$(( $(date +%s) + E2E_TIMEOUT ))
+  while [ -z "$LUMI_WID" ]; do
+    kill -0 "$LUMI_PID" 2>/dev/null || { cat "$E2E_DIR/lumi.log" >&2; e2e_fail "lumi ended at start"; }
+    [ "$(date +%s)" -ge "$end" ] && e2e_fail "no lumi window"
+    LUMI_WID=$(xdotool search --onlyvisible --pid "$LUMI_PID" --name 'lumi串口工具' 2>/dev/null | head -1)
+    [ -n "$LUMI_WID" ] || sleep 0.1
+  done
+  e2e_until "$E2E_TIMEOUT" e2e_find_origin || e2e_fail "lumi's window shows no picture"
+  xdotool windowfocus --sync "$LUMI_WID" 2>/dev/null || true
+  e2e_log "lumi $LUMI_PID window $LUMI_WID, surface at $LUMI_X0,$LUMI_Y0 on $DISPLAY"
+}
+
+# True while lumi runs.
+lumi_alive() { kill -0 "$LUMI_PID" 2>/dev/null; }
+
+lumi_move() {
+  xdotool mousemove --sync $((LUMI_X0 + $1)) $((LUMI_Y0 + $2))
+}
+
+# A left click at surface (x, y), never close enough in time to the previous
+# one to count as a double click.
+lumi_click() {
+  local now wait
+  now=$(date +%s%3N)
+  wait=$((E2E_LASTCLICK + 600 - now))
+  [ "$wait" -gt 0 ] && sleep "$(printf '0.%03d' "$wait")"
+  lumi_move "$1" "$2"
+  xdotool click 1
+  E2E_LASTCLICK=$(date +%s%3N)
+}
+
+lumi_doubleclick() {
+  lumi_move "$1" "$2"
+  xdotool click --repeat 2 --delay 50 1
+  E2E_LASTCLICK=$(date +%s%3N)
+}
+
+# A drag with the left button from (x1, y1) to (x2, y2).
+lumi_drag() {
+  lumi_move "$1" "$2"
+  xdotool mousedown 1
+  lumi_move "$3" "$4"
+  xdotool mouseup 1
+  E2E_LASTCLICK=$(date +%s%3N)
+}
+
+# Wheel notches at surface (x, y): lumi_wheel x y up|down [count]
+lumi_wheel() {
+  local button=4
+  [ "$3" = down ] && button=5
+  lumi_move "$1" "$2"
+  xdotool click --repeat "${4:-1}" --delay 30 "$button"
+}
+
+# Keys by xdotool name (Return, BackSpace, shift+a, ctrl+c, Shift_R ...).
+lumi_key() {
+  xdotool windowfocus --sync "$LUMI_WID" 2>/dev/null || true
+  xdotool key --delay 40 "$@"
+}
+
+# Text typed key by key; non-ASCII characters are typed as their own keysyms.
+lumi_type() {
+  xdotool windowfocus --sync "$LUMI_WID" 2>/dev/null || true
+  xdotool type --delay 40 -- "$1"
+}
+
+# Sets the size of lumi's client area (the drawing area) to w x h.
+lumi_resize() {
+  xdotool windowsize --sync "$LUMI_WID" $(($1 + LUMI_FRAME_W)) $(($2 + LUMI_FRAME_H)) 2>/dev/null ||
+    xdotool windowsize "$LUMI_WID" $(($1 + LUMI_FRAME_W)) $(($2 + LUMI_FRAME_H))
+  LUMI_CLIENT_W=$1
+  LUMI_CLIENT_H=$2
+}
+
+# The X id of a visible window of lumi with the given title, waiting for it
+# to appear; empty when it does not.
+lumi_window() {
+  local title=$1 id=""
+  local end=$(( $(date +%s) + E2E_TIMEOUT ))
+  while [ -z "$id" ] && [ "$(date +%s)" -lt "$end" ]; do
+    id=$(xdotool search --onlyvisible --pid "$LUMI_PID" --name "$title" 2>/dev/null | grep -v "^$LUMI_WID\$" | head -1)
+    [ -n "$id" ] || sleep 0.1
+  done
+  echo "$id"
+}
+
+# True when no visible window of lumi has the given title (other than the
+# main window).
+lumi_nowindow() {
+  ! xdotool search --onlyvisible --pid "$LUMI_PID" --name "$1" 2>/dev/null | grep -qv "^$LUMI_WID\$"
+}
