@@ -504,6 +504,157 @@ def userglyph(code):
 
 
 # --------------------------------------------------------------------------
+# Letters and numerals built from Hershey glyphs.
+
+class hershey:
+    """The Hershey sets in use, loaded once."""
+    def __init__(self):
+        self.roman = readjhf('futural.jhf')       # simplex Roman, ASCII order
+        self.greek = readjhf('greeks.jhf')        # simplex Greek, alphabetical at A.. and a..
+        self.cyr = readjhf('cyrillic.jhf')        # complex Cyrillic, letters on ASCII keys
+        self.cyr1 = readjhf('cyrilc_1.jhf')       # complex Cyrillic, alphabetical A..Щ
+
+    def ascii(self, c):
+        return self.roman[ord(c) - 32][2]
+
+    def text(self, s, gap=0):
+        """Lays a string of ASCII characters out with their own advances;
+        returns strokes in Hershey units, the string centred on x = 0."""
+        out, x = [], 0
+        for c in s:
+            l, r, st = self.roman[ord(c) - 32]
+            out += [[(px - l + x, py) for px, py in q] for q in st]
+            x += r - l + gap
+        return transform(out, 1, 1, -x / 2, 0)
+
+
+def dots(xs, y, r=1.2):
+    """Small closed squares: the dots of diacritics, in Hershey units."""
+    return [[(x - r, y - r), (x + r, y - r), (x + r, y + r), (x - r, y + r), (x - r, y - r)] for x in xs]
+
+
+# Tone and other marks over a lowercase letter (x-height top at y = -5).
+MARKS = {
+    'macron': [[(-4, -9), (4, -9)]],
+    'acute': [[(-2, -8), (3, -12)]],
+    'caron': [[(-4, -12), (0, -8), (4, -12)]],
+    'grave': [[(-3, -12), (2, -8)]],
+    'circumflex': [[(-4, -8), (0, -12), (4, -8)]],
+    'diaeresis': dots((-3.5, 3.5), -9),
+}
+
+PINYIN = [('a', 'macron'), ('a', 'acute'), ('a', 'caron'), ('a', 'grave'),
+          ('o', 'macron'), ('o', 'acute'), ('o', 'caron'), ('o', 'grave'),
+          ('e', 'macron'), ('e', 'acute'), ('e', 'caron'), ('e', 'grave'),
+          ('i', 'macron'), ('i', 'acute'), ('i', 'caron'), ('i', 'grave'),
+          ('u', 'macron'), ('u', 'acute'), ('u', 'caron'), ('u', 'grave'),
+          ('u', 'diaeresis macron'), ('u', 'diaeresis acute'), ('u', 'diaeresis caron'),
+          ('u', 'diaeresis grave'), ('u', 'diaeresis'), ('e', 'circumflex')]
+
+
+def pinyin(h, trail):
+    """A8A1..A8BA: a Hershey lowercase vowel with its marks, centred."""
+    base, marks = PINYIN[trail - 0xA1]
+    l, r, st = h.roman[ord(base) - 32]
+    if base == 'i':                     # dotless i: keep the stem only
+        st = [q for q in st if max(y for _, y in q) > 0]
+    cx = (l + r) / 2
+    st = transform(st, 1, 1, -cx, 0)
+    out = list(st)
+    names = marks.split()
+    for k, m in enumerate(names):
+        lift = -5 if (len(names) == 2 and k == 1) else 0   # a tone above the diaeresis
+        if len(names) == 2 and k == 0:
+            out += transform(MARKS[m], 1, 1, 0, 1)
+        else:
+            out += transform(MARKS[m], 1, 1, 0, lift)
+    return finish(hershey_full(out), 0.5)
+
+
+def greek(h, gb):
+    lead, trail = gb >> 8, gb & 0xFF
+    if trail <= 0xB8:
+        st = h.greek[ord('A') + trail - 0xA1 - 32][2]
+    else:
+        k = trail - 0xC1
+        if k == 7:   # theta: the set has the script form; use a narrow capital
+            st = transform(h.greek[ord('H') - 32][2], 0.7, 1, 0, 0)
+        else:
+            st = h.greek[ord('a') + k - 32][2]
+    return finish(hershey_full(st), 0.5)
+
+
+# Russian alphabet order (with Ё at 7) as keys of the two Cyrillic sets.
+CYR_UPPER = 'AB' + 'CDEF' + '*' + 'GHIJKLMNOPQRSTUVWXYZ' + '!!!!!!'
+CYR_OWN_UPPER = {27: ']', 28: '$', 29: '_', 30: 'C', 31: 'U', 32: '^'}
+CYR_OWN_LOWER = {27: '|', 28: '&', 29: '~', 30: 'c', 31: 'u', 32: '}'}
+
+
+def cyrillic(h, gb):
+    trail = gb & 0xFF
+    upper = trail <= 0xC1
+    k = trail - (0xA1 if upper else 0xD1)       # 0..32 in alphabet order
+    own = CYR_OWN_UPPER if upper else CYR_OWN_LOWER
+    if k in own:
+        st = h.cyr[ord(own[k]) - 32][2]
+    else:
+        j = k if k < 6 else k - 1                 # alphabet without Ё
+        key = chr((ord('A') if upper else ord('a')) + j)
+        if k == 6:                                # Ё: Е with a diaeresis
+            key = 'F' if upper else 'f'
+        st = h.cyr1[ord(key) - 32][2]
+        if k == 6:
+            st = st + dots((-3.5, 3.5), -15 if upper else -9)
+    return finish(hershey_full(st), 0.5)
+
+
+def fitbox(strokes, x0, y0, x1, y1, maxscale):
+    """Uniform fit into a box, at most maxscale, centred; Hershey input."""
+    bx0, by0, bx1, by1 = bbox(strokes)
+    w, h = max(bx1 - bx0, 1e-6), max(by1 - by0, 1e-6)
+    s = min((x1 - x0) / w, (y1 - y0) / h, maxscale)
+    cx, cy = (bx0 + bx1) / 2, (by0 + by1) / 2
+    return transform(strokes, s, s, (x0 + x1) / 2 - cx * s, (y0 + y1) / 2 - cy * s)
+
+
+ROMAN = ['I', 'II', 'III', 'IV', 'V', 'VI', 'VII', 'VIII', 'IX', 'X', 'XI', 'XII']
+HANZI_NUM = '一二三四五六七八九十'
+
+
+def numeral(h, gb):
+    """Row 2: numbers with a full stop, in brackets, in circles, bracketed
+    hanzi numerals and Roman numerals."""
+    t = gb & 0xFF
+    if 0xB1 <= t <= 0xC4:                       # 1. .. 20.
+        st = h.text(str(t - 0xB0) + '.', gap=-3)
+        return finish(fitbox(st, 6, 24, 122, 104, 3.6), 0.5)
+    if 0xC5 <= t <= 0xD8:                       # (1) .. (20)
+        st = h.text('(' + str(t - 0xC4) + ')', gap=-2)
+        return finish(fitbox(st, 4, 6, 124, 122, 3.6), 0.5)
+    if 0xD9 <= t <= 0xE2:                       # circled 1 .. 10
+        n = str(t - 0xD8)
+        st = fitbox(h.text(n, gap=-2), 36, 34, 92, 94, 2.6)
+        st += [ellipse(64, 64, 56, 56, 32)]
+        return finish(st, 0.5)
+    if 0xE5 <= t <= 0xEE:                       # bracketed hanzi numerals
+        inner = fit(hanzi(HANZI_NUM[t - 0xE5]), 28, 28, 100, 100)
+        if t == 0xE5:                           # 一 alone would be stretched flat
+            inner = transform(hanzi('一'), 0.6, 0.6, 25.6, 25.6)
+        paren = h.text('()', gap=40)
+        paren = fitbox(paren, 2, 4, 126, 124, 10)
+        return finish(inner + paren, 0.7)
+    # Roman numerals Ⅰ .. Ⅻ
+    st = h.text(ROMAN[t - 0xF1], gap=-4)
+    return finish(fitbox(st, 6, 20, 122, 108, 3.9), 0.5)
+
+
+def yuan(h):
+    """A3A4 (full-width yuan sign): a Y with two bars."""
+    st = h.ascii('Y') + [[(-6, 1), (6, 1)], [(-6, 4), (6, 4)]]
+    return finish(hershey_full(st), 0.5)
+
+
+# --------------------------------------------------------------------------
 # Encoding
 
 def encode(strokes):
@@ -520,29 +671,28 @@ def encode(strokes):
 
 
 def build():
-    jhf_roman = readjhf('futural.jhf')
-    ascii_glyphs = {}
-    for i, (l, r, st) in enumerate(jhf_roman):
-        code = 0x20 + i
-        ascii_glyphs[code] = st
+    h = hershey()
     glyphs = []    # (code, strokes)
-    # ASCII
     for code in range(0x20, 0x7F):
-        glyphs.append((code, finish(hershey_half(ascii_glyphs[code]), 0.5, xmax=63)))
+        glyphs.append((code, finish(hershey_half(h.ascii(chr(code))), 0.5, xmax=63)))
     for gb in coderows():
         code = (gb >> 8) | ((gb & 0xFF) << 8)
-        glyphs.append((code, glyph_for(gb, ascii_glyphs)))
+        glyphs.append((code, glyph_for(gb, h)))
     return glyphs
 
 
-def glyph_for(gb, ascii_glyphs):
+def glyph_for(gb, h):
     lead, trail = gb >> 8, gb & 0xFF
     if gb == 0xA3A0:
         return []
     if gb == 0xA3FF:
-        return finish(hershey_full(ascii_glyphs[ord('?')]), 0.5)
-    if lead == 0xA3 and gb != 0xA3FE and gb != 0xA3A4:
-        return finish(hershey_full(ascii_glyphs[trail - 0x80]), 0.5)
+        return finish(hershey_full(h.ascii('?')), 0.5)
+    if gb == 0xA3A4:
+        return yuan(h)
+    if gb == 0xA3FE:                            # full-width macron
+        return finish([[(8, 10), (120, 10)]], 0.1)
+    if lead == 0xA3:
+        return finish(hershey_full(h.ascii(chr(trail - 0x80))), 0.5)
     if lead == 0xF8:
         return userglyph(gb)
     ch = gbchar(gb)
@@ -550,6 +700,14 @@ def glyph_for(gb, ascii_glyphs):
         return finish(hanzi(ch), 1.5)
     if lead == 0xA9:
         return boxdrawing(ch)
+    if lead == 0xA2:
+        return numeral(h, gb)
+    if lead == 0xA6:
+        return greek(h, gb)
+    if lead == 0xA7:
+        return cyrillic(h, gb)
+    if lead == 0xA8 and trail <= 0xBA:
+        return pinyin(h, trail)
     return trace(ch)
 
 
