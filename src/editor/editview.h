@@ -1,32 +1,61 @@
 // The text editor: one fixed GBK buffer holding received text, typed text and
 // loaded files, wrapped into display lines.
+//
+// Files of this part:
+//   buffer.cpp  storage, edits, wrapping (full and incremental), scrollback
+//   cursor.cpp  cursor operations, insertpoint, rangeend, deleteselection
+//   render.cpp  draw, drawrow, showposition
+//   input.cpp   event, keys, characters, buttons, Enter, addreceived
+//   files.cpp   tidytext, load, save, clear, clipboard, messages
+//
+// Positions are byte offsets into text, 0..length. All operations expect the
+// ui lock to be held; event, draw and addreceived take it themselves.
 #pragma once
 #include "views/amyview.h"
 #include <cstdint>
 
 constexpr int32_t textcapacity = 1000000;   // bytes of text (the text itself stays below)
 constexpr int32_t maxlinestarts = 100000;   // entries of linestarts: at most 99,999 display lines
+constexpr int32_t maxtextlength = textcapacity - 1;  // 999,999
+constexpr int32_t maxlines = maxlinestarts - 1;      // 99,999
 
 using sendfunction = void (*)(const char* bytes, uint32_t count);
 
+// The first byte of a two-byte character whose second byte has not arrived
+// as a character event yet; 0 for none.
+extern uint8_t pendinglead;
+
+// Brings text to the editor's tidy form: every line end CR LF, every pair
+// complete (a stray first byte is doubled), lone CRs dropped. Writes at most
+// 2n bytes and a zero to out; answers the length up to the first zero byte,
+// so a NUL in s ends the result.
+int32_t tidytext(const char* s, int32_t n, char* out);
+
+// Shows an editor message in the left status pane and keeps it in a short
+// history.
+void showeditmessage(const char* text);
+// The editor's last left-pane messages, newest first (back 0), for tests and
+// diagnostics; "" beyond what was kept.
+const char* editmessage(int back);
+
 class editview : public amyview {
 public:
-    int32_t sendfrom = 0;
+    int32_t sendfrom = 0;      // typed text not yet sent starts here
     sendfunction sendfunc = nullptr;
     uint8_t enabled = 0;
-    char* filename;            // 500 bytes
+    char* filename;            // 500 bytes, zero-terminated
     int32_t ignoremoves = 10;
     int32_t cursor = 0;
     int32_t anchor = 0;
     uint8_t selecting = 0;
-    char* text;                // textcapacity bytes
-    char* savedtext;
-    uint8_t* rxmarks;
-    uint8_t* byteflags;
+    char* text;                // textcapacity bytes; zero from length on
+    char* savedtext;           // the text as last loaded or saved
+    uint8_t* rxmarks;          // 1 where a received byte was placed
+    uint8_t* byteflags;        // 0x20 LF, 0x10 tab, 0x04/0x08 first/second of a pair
     int32_t length = 0;
     int32_t savedlength = 0;
     int32_t linecount = 0;
-    int32_t* linestarts;       // maxlinestarts entries
+    int32_t* linestarts;       // linestarts[linecount] == length
     int32_t wrapcols = 0;
     int32_t viewrows = 0;
     int32_t firstline = 0;
@@ -45,7 +74,102 @@ public:
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;
+
+    // Lays the whole text out again from the region and the text. More than
+    // 99,999 display lines do not fit: the last line then takes the rest.
     void wraplines();
-    // Inserts received bytes in front of the text typed but not yet sent.
+    // Inserts received bytes in front of the text typed but not yet sent,
+    // marks them received and asks for a redraw. Always takes them: when the
+    // text would pass 999,999 bytes or 99,999 lines, whole display lines are
+    // dropped from the start first. Any thread.
     void addreceived(const char* bytes, int32_t n);
+
+    // Cursor operations. Positions and lines are clamped to the text.
+    void cursortoline(int32_t o, int32_t l);   // byte offset o in display line l; no scrolling
+    void cursortopos(int32_t q);               // position q, scrolled into view
+    void cursortocell(int32_t c, int32_t r);   // column c of visible row r
+    void scrolltoy(int32_t y);                 // firstline from a y on the scroll zone
+    void stepline(bool down);                  // one display line, scrolling, drawing
+    // Where text typed at the cursor goes; a line end under the cursor
+    // becomes exactly CR LF first (anchor follows its byte).
+    int32_t insertpoint();
+    // End of a range whose last selected position is q.
+    int32_t rangeend(int32_t q) const;
+    // Removes the selection, or the character under the cursor.
+    void deleteselection();
+    // The display line holding position q (the last line for q == length).
+    int32_t lineof(int32_t q) const;
+
+    void drawrow(int32_t r);
+    void showposition();
+
+    // Files and clipboard.
+    bool modified() const;
+    // Writes the text to path through a temporary file renamed over it, so a
+    // failure never destroys the old file. False when anything failed.
+    bool writetext(const char* path);
+    void savetext();
+    // False (and a message) when the file could not be written; the editor
+    // is then unchanged.
+    bool saveas(const char* path);
+    // 0 the file could not be read (nothing changed), 1 loaded, 2 too large
+    // (nothing changed, message shown).
+    int loadtext(const char* path);
+    void savecommand();
+    void opensaveas();
+    void openload();
+    void cleartext();
+    void copyselection();
+    void cutselection();
+    void pasteclipboard();
+
+private:
+    // Storage: text, rxmarks and byteflags are windows of windowsize bytes
+    // into allocations twice that size, so dropping scrollback from the front
+    // moves a pointer instead of the whole buffer.
+    char* textbase;
+    uint8_t* rxbase;
+    uint8_t* flagbase;
+    int32_t window = 0;        // offset of the windows in their allocations
+    int32_t* scratchstarts;    // new line starts while a layout is compared with the old one
+    char* scratch;             // tidied text for clipboard and files, 2 * textcapacity + 1
+    bool forcemodified = false;// scrollback was dropped since the last load or save
+
+    // What the layout in linestarts describes.
+    int32_t layoutcols = -1;   // wrapcols it was made with; -1 none
+    bool capped = false;       // lines beyond 99,999 were folded into the last
+    int32_t truelines = 0;     // display lines the last layout really needed
+    // Edits since the layout: text outside [dirtylo, dirtyhi) equals the laid
+    // out text outside [dirtylo, dirtyhi - dirtydelta).
+    bool dirty = false;
+    int32_t dirtylo = 0, dirtyhi = 0, dirtydelta = 0;
+
+    void insertbytes(int32_t p, const char* src, int32_t k);
+    void removebytes(int32_t p, int32_t e);
+    void noteedit(int32_t p, int32_t removed, int32_t inserted);
+    // Lays out what changed since the last layout; true when the text needs
+    // more than 99,999 display lines (the caller decides what to do).
+    bool relayout();
+    // relayout for edits that keep whatever they made: folds extra lines.
+    void relayoutfold();
+    void fold();
+    void fulllayout();
+    int32_t scan(int32_t j, int32_t i, bool resync);
+    void dropfront(int32_t k);
+    void dropforbytes(int32_t need);
+    void dropforlines();
+    int32_t pointfor(int32_t c, int32_t* delta) const;
+    void settext(const char* s, int32_t n);
+
+    // Input.
+    bool mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d);
+    bool key(int32_t vk);
+    bool character(int32_t code);
+    bool button(int32_t type);
+    void enter();
+    void typebytes(const char* s, int32_t k);
+    void backspace();
+    void scrollfromzone(int32_t y);
+    bool insertfits(int32_t extra) const;
+    void full();
 };

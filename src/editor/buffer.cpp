@@ -1,0 +1,327 @@
+// Storage, the two primitive edits, wrapping and the scrollback drop.
+//
+// Wrapping is incremental: a display line's layout depends only on the text
+// from its start on (every line starts with col 0 at a unit boundary), so an
+// edit is laid out again from two lines before it until a new line start
+// meets an old one behind the edit; from there the old layout holds, shifted.
+// The result is exactly what laying out the whole text gives.
+#include "editor/editview.h"
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Room above the text for the transient byte of a line-end repair.
+constexpr int32_t windowsize = textcapacity + 64;
+// Layouts may exceed 99,999 lines for a moment (before received text drops
+// scrollback, or before an edit that would not fit is undone).
+constexpr int32_t lineslack = 8192;
+constexpr int32_t physmax = maxlines + lineslack;   // largest storable line count
+
+inline bool isletter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+
+// The wrapping rule. Walks units from j (a line start, col 0) and calls
+// onbreak(q) for each new line start q; onbreak answers true to stop there.
+// Answers the position where it stopped: q, or length (length + 1 when the
+// text ends in a stray first byte, whose pair flag lies past the end).
+template <class Break>
+int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols, int32_t j,
+             bool& stopped, Break onbreak) {
+    int32_t col = 0;
+    stopped = false;
+    while (j < length) {
+        uint8_t b = t[j];
+        int32_t w, tw, u;
+        if (b == '\n') {
+            flags[j] = 0x20;
+            j++;
+            col = 0;
+            if (onbreak(j)) { stopped = true; return j; }
+            continue;
+        }
+        if (b >= 0x80) {
+            flags[j] = 0x04;
+            flags[j + 1] = 0x08;
+            w = tw = u = 2;
+        } else if (b == '\t') {
+            flags[j] = 0x10;
+            w = 4;
+            tw = 1;   // a tab near the edge stays on its line
+            u = 1;
+        } else if (wrapcols > 0 && isletter(b)) {
+            int32_t lim = std::min(wrapcols, length - j);
+            flags[j] = 0;
+            u = 1;
+            while (u < lim && isletter(t[j + u])) flags[j + u++] = 0;
+            w = tw = u;
+        } else {
+            flags[j] = 0;
+            w = tw = u = 1;
+        }
+        if (col > 0 && col + tw >= wrapcols) {
+            if (onbreak(j)) { stopped = true; return j; }
+            col = w;
+        } else {
+            col += w;
+        }
+        j += u;
+    }
+    return j;
+}
+} // namespace
+
+editview::editview() {
+    filename = new char[500]();
+    textbase = new char[2 * size_t(windowsize)]();
+    rxbase = new uint8_t[2 * size_t(windowsize)]();
+    flagbase = new uint8_t[2 * size_t(windowsize)]();
+    text = textbase;
+    rxmarks = rxbase;
+    byteflags = flagbase;
+    savedtext = new char[textcapacity]();
+    linestarts = new int32_t[physmax + 2]();
+    scratchstarts = new int32_t[physmax + 2]();
+    scratch = new char[2 * size_t(textcapacity) + 2]();
+}
+
+editview::~editview() {
+    delete[] filename;
+    delete[] textbase;
+    delete[] rxbase;
+    delete[] flagbase;
+    delete[] savedtext;
+    delete[] linestarts;
+    delete[] scratchstarts;
+    delete[] scratch;
+}
+
+void editview::insertbytes(int32_t p, const char* src, int32_t k) {
+    if (k <= 0) return;
+    std::memmove(text + p + k, text + p, size_t(length - p));
+    std::memcpy(text + p, src, size_t(k));
+    // The flags move with their bytes; the layout rewrites the edited stretch.
+    std::memmove(byteflags + p + k, byteflags + p, size_t(length + 1 - p));
+    length += k;
+    noteedit(p, 0, k);
+}
+
+void editview::removebytes(int32_t p, int32_t e) {
+    int32_t k = e - p;
+    if (k <= 0) return;
+    std::memmove(text + p, text + e, size_t(length - e));
+    std::memset(text + length - k, 0, size_t(k));
+    std::memmove(byteflags + p, byteflags + e, size_t(length + 1 - e));
+    std::memset(byteflags + length + 1 - k, 0, size_t(k));
+    length -= k;
+    cursor = std::min(cursor, length);
+    anchor = std::min(anchor, length);
+    sendfrom = std::min(sendfrom, length);
+    noteedit(p, k, 0);
+}
+
+void editview::noteedit(int32_t p, int32_t removed, int32_t inserted) {
+    int32_t end = p + inserted;
+    if (!dirty) {
+        dirty = true;
+        dirtylo = p;
+        dirtyhi = end;
+        dirtydelta = inserted - removed;
+        return;
+    }
+    int32_t hi;
+    if (dirtyhi <= p) hi = end;
+    else if (dirtyhi >= p + removed) hi = dirtyhi + inserted - removed;
+    else hi = end;
+    dirtyhi = std::max(hi, end);
+    dirtylo = std::min(dirtylo, p);
+    dirtydelta += inserted - removed;
+}
+
+void editview::wraplines() {
+    fulllayout();
+    fold();
+}
+
+void editview::fulllayout() {
+    int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
+    wrapcols = (right - left) / cw - 1;
+    viewrows = (bottom - top) / pt;
+    std::memset(byteflags, 0, size_t(windowsize));
+    linestarts[0] = 0;
+    int32_t i = 0;
+    bool stopped;
+    walk(reinterpret_cast<const uint8_t*>(text), byteflags, length, wrapcols, 0, stopped, [&](int32_t q) {
+        if (++i <= physmax) linestarts[i] = q;
+        return false;
+    });
+    truelines = i + 1;
+    linecount = std::min(truelines, physmax);
+    linestarts[linecount] = length;
+    capped = truelines > linecount;
+    layoutcols = wrapcols;
+    dirty = false;
+}
+
+bool editview::relayout() {
+    int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
+    int32_t cols = (right - left) / cw - 1;
+    if (cols != layoutcols || capped || linecount <= 0) {
+        fulllayout();
+        return truelines > maxlines;
+    }
+    wrapcols = cols;
+    viewrows = (bottom - top) / pt;
+    if (!dirty) return truelines > maxlines;
+
+    int32_t lo = dirtylo, hi = dirtyhi, delta = dirtydelta;
+    int32_t oldcount = linecount;
+    // Lines before the one that holds the byte in front of the edit keep
+    // their starts: nothing up to the end of their first unit changed.
+    int32_t i = 0;
+    if (lo > 0) {
+        i = int32_t(std::upper_bound(linestarts, linestarts + oldcount, lo - 1) - linestarts) - 1;
+        if (i < 0) i = 0;
+    }
+    int32_t i0 = i > 0 ? i - 1 : 0;
+    int32_t ni = i0, k = i0 + 1, syncold = -1;
+    bool stopped;
+    int32_t j = walk(reinterpret_cast<const uint8_t*>(text), byteflags, length, wrapcols, linestarts[i0], stopped,
+                     [&](int32_t q) {
+                         ni++;
+                         if (q >= hi) {
+                             // Behind the edit the text is the old one moved by delta: a
+                             // line start shared with the old layout fixes all that follows.
+                             int32_t oq = q - delta;
+                             while (k < oldcount && linestarts[k] < oq) k++;
+                             if (k < oldcount && linestarts[k] == oq && ni + (oldcount - k) <= physmax) {
+                                 syncold = k;
+                                 return true;
+                             }
+                         }
+                         if (ni <= physmax) scratchstarts[ni] = q;
+                         return false;
+                     });
+    if (stopped) {
+        int32_t total = ni + (oldcount - syncold);
+        std::memmove(linestarts + ni, linestarts + syncold, size_t(oldcount - syncold + 1) * sizeof(int32_t));
+        if (delta != 0)
+            for (int32_t x = ni; x <= total; x++) linestarts[x] += delta;
+        for (int32_t x = i0 + 1; x < ni; x++) linestarts[x] = scratchstarts[x];
+        linecount = total;
+        truelines = total;
+        capped = false;
+    } else {
+        if (j == length) byteflags[length] = 0;
+        truelines = ni + 1;
+        linecount = std::min(truelines, physmax);
+        for (int32_t x = i0 + 1; x < linecount; x++) linestarts[x] = scratchstarts[x];
+        linestarts[linecount] = length;
+        capped = truelines > linecount;
+    }
+    dirty = false;
+    return truelines > maxlines;
+}
+
+void editview::fold() {
+    if (linecount > maxlines || truelines > linecount) {
+        // More lines than the table holds: the last one takes the rest of the text.
+        linecount = std::min(linecount, maxlines);
+        linestarts[linecount] = length;
+        capped = true;
+    }
+}
+
+void editview::relayoutfold() {
+    relayout();
+    fold();
+}
+
+void editview::dropfront(int32_t k) {
+    if (k <= 0) return;
+    int32_t d = k >= linecount ? length : linestarts[k];
+    // The marks and flags go with the text: the three windows slide together.
+    int32_t nw = window + d;
+    if (nw <= windowsize) {
+        size_t at = size_t(window) + size_t(windowsize);
+        std::memset(textbase + at, 0, size_t(d));
+        std::memset(rxbase + at, 0, size_t(d));
+        std::memset(flagbase + at, 0, size_t(d));
+    } else {
+        size_t keep = size_t(windowsize - d);
+        std::memmove(textbase, textbase + nw, keep);
+        std::memmove(rxbase, rxbase + nw, keep);
+        std::memmove(flagbase, flagbase + nw, keep);
+        std::memset(textbase + keep, 0, size_t(d));
+        std::memset(rxbase + keep, 0, size_t(d));
+        std::memset(flagbase + keep, 0, size_t(d));
+        nw = 0;
+    }
+    window = nw;
+    text = textbase + nw;
+    rxmarks = rxbase + nw;
+    byteflags = flagbase + nw;
+    length -= d;
+    if (k >= linecount) {
+        linecount = 1;
+        truelines = 1;
+        linestarts[0] = 0;
+        linestarts[1] = 0;
+        capped = false;
+    } else {
+        for (int32_t x = 0; x + k <= linecount; x++) linestarts[x] = linestarts[x + k] - d;
+        linecount -= k;
+        truelines -= k;
+        capped = truelines > linecount;
+    }
+    cursor = std::max(cursor - d, 0);
+    anchor = std::max(anchor - d, 0);
+    sendfrom = std::max(sendfrom - d, 0);
+    firstline = std::max(firstline - k, 0);
+    curline = std::max(curline - k, 0);
+    forcemodified = true;
+}
+
+void editview::dropforbytes(int32_t need) {
+    while (need > 0 && length > 0) {
+        if (capped && need > linestarts[linecount - 1]) {
+            // The folded last line has no known breaks: drop what is known and look again.
+            int32_t d = linestarts[linecount - 1];
+            dropfront(linecount - 1);
+            need -= d;
+            fulllayout();
+            continue;
+        }
+        int32_t k = int32_t(std::lower_bound(linestarts + 1, linestarts + linecount + 1, need) - linestarts);
+        dropfront(k);
+        return;
+    }
+}
+
+void editview::dropforlines() {
+    while (truelines > maxlines) {
+        int32_t x = truelines - maxlines;
+        if (!capped && x < linecount) {
+            dropfront(x);
+        } else {
+            dropfront(std::min(x, linecount - 1));
+            fulllayout();
+        }
+    }
+}
+
+void editview::settext(const char* s, int32_t n) {
+    int32_t old = length;
+    std::memcpy(text, s, size_t(n));
+    if (old > n) std::memset(text + n, 0, size_t(old - n));
+    length = n;
+    cursor = std::min(cursor, length);
+    anchor = std::min(anchor, length);
+    sendfrom = std::min(sendfrom, length);
+    dirty = false;
+    layoutcols = -1;   // lay it all out again
+}
+
+int32_t editview::lineof(int32_t q) const {
+    if (linecount <= 0) return 0;
+    int32_t i = int32_t(std::upper_bound(linestarts, linestarts + linecount, q) - linestarts) - 1;
+    return i < 0 ? 0 : i;
+}

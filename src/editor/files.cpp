@@ -1,0 +1,390 @@
+// Files, the clipboard and the tidy text form they share; the editor's
+// left-pane messages.
+#include "editor/editview.h"
+#include "app/statusbar.h"
+#include "app/textconv.h"
+#include "platform/platform.h"
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const char textfilter[] = "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||";
+const char emptymessage[] = "内容为零不保存";
+
+constexpr int historysize = 8;
+constexpr size_t messagesize = 1200;
+char history[historysize][messagesize];
+int historynext = 0;
+
+// tidytext as a stream, so a file or the clipboard is tidied while it is read
+// and never held twice.
+struct tidier {
+    char* out;
+    int64_t cap;
+    int64_t len = 0;
+    bool over = false;   // more than cap bytes would have come out
+    bool done = false;   // a NUL ended the text
+    bool cr = false;     // a CR waits for its LF
+    int lead = -1;       // a first byte waits for its second
+
+    void put(char c) {
+        if (len < cap) out[len++] = c;
+        else over = true;
+    }
+    void feed(uint8_t b) {
+        if (done) return;
+        if (cr) {
+            cr = false;
+            if (b == '\n') {
+                put('\r');
+                put('\n');
+                return;
+            }
+        } else if (lead >= 0) {
+            char l = char(lead);
+            lead = -1;
+            if (b >= 0x80) {
+                put(l);
+                put(char(b));
+                return;
+            }
+            put(l);
+            put(l);
+        }
+        if (b == 0) done = true;
+        else if (b == '\r') cr = true;
+        else if (b == '\n') { put('\r'); put('\n'); }
+        else if (b >= 0x80) lead = b;
+        else put(char(b));
+    }
+    void finish() {
+        if (!done && lead >= 0) {
+            put(char(lead));
+            put(char(lead));
+        }
+        lead = -1;
+        cr = false;
+    }
+};
+
+// A path as the status bar shows it: the file system speaks UTF-8.
+std::string shown(const char* path) { return utf8togbk(path); }
+
+void say(const char* format, const std::string& path) {
+    std::string line(std::strlen(format) + path.size() + 32, '\0');
+    int n = std::snprintf(line.data(), line.size(), format, path.c_str());
+    line.resize(size_t(std::max(n, 0)));
+    showeditmessage(line.c_str());
+}
+
+void say(const char* format, const std::string& path, int32_t count) {
+    std::string line(std::strlen(format) + path.size() + 32, '\0');
+    int n = std::snprintf(line.data(), line.size(), format, path.c_str(), count);
+    line.resize(size_t(std::max(n, 0)));
+    showeditmessage(line.c_str());
+}
+
+void setname(char* filename, const char* path) {
+    std::strncpy(filename, path, 499);
+    filename[499] = 0;
+}
+
+bool writeall(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+} // namespace
+
+void showeditmessage(const char* text) {
+    std::strncpy(history[historynext], text, messagesize - 1);
+    history[historynext][messagesize - 1] = 0;
+    historynext = (historynext + 1) % historysize;
+    showstatus(text, 1);
+}
+
+const char* editmessage(int back) {
+    if (back < 0 || back >= historysize) return "";
+    return history[(historynext - 1 - back + 2 * historysize) % historysize];
+}
+
+int32_t tidytext(const char* s, int32_t n, char* out) {
+    if (n <= 0) {
+        out[0] = 0;
+        return 0;
+    }
+    tidier t{out, 2 * int64_t(n)};
+    for (int32_t k = 0; k < n && !t.done; k++) t.feed(uint8_t(s[k]));
+    t.finish();
+    out[t.len] = 0;
+    return int32_t(t.len);
+}
+
+bool editview::modified() const {
+    return forcemodified || length != savedlength || std::memcmp(text, savedtext, size_t(length)) != 0;
+}
+
+bool editview::writetext(const char* path) {
+    if (!path || !*path) return false;
+    std::string target = path;
+    struct stat st;
+    bool existed = ::stat(path, &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        // Not a plain file (a device, a pipe): there is nothing to replace, write into it.
+        int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool ok = writeall(fd, text, size_t(length));
+        return ::close(fd) == 0 && ok;
+    }
+    if (existed) {
+        // A link keeps pointing at the file: replace the file it names.
+        if (char* real = ::realpath(path, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    size_t slash = target.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    static std::atomic<unsigned> serial{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        temp = dir + "/." + base + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeall(fd, text, size_t(length));
+    if (ok && existed) {
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+        // Another owner's file keeps its owner where we may set it; where we
+        // may not, the copy is ours, as any editor's save would make it.
+        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        }
+    }
+    if (ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    return true;
+}
+
+void editview::savetext() {
+    if (!modified()) {
+        showeditmessage("文件未改，取消保存");
+        return;
+    }
+    if (!writetext(filename)) {
+        say("文件%s保存失败", shown(filename));
+        return;
+    }
+    std::memcpy(savedtext, text, size_t(length));
+    savedlength = length;
+    sendfrom = length;
+    forcemodified = false;
+    say("文件%s已保存，共%d字节", shown(filename), length);
+}
+
+bool editview::saveas(const char* path) {
+    if (!writetext(path)) {
+        say("文件%s保存失败", shown(path));
+        return false;
+    }
+    if (modified()) {
+        std::memcpy(savedtext, text, size_t(length));
+        savedlength = length;
+        sendfrom = length;
+        forcemodified = false;
+    }
+    setname(filename, path);
+    say("文件存为%s,共%d字节", shown(filename), length);
+    return true;
+}
+
+int editview::loadtext(const char* path) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // Tidied into scratch while reading; the text stays as it is until the
+    // whole file is known to fit.
+    tidier t{scratch, maxtextlength};
+    char block[65536];
+    for (;;) {
+        ssize_t r = ::read(fd, block, sizeof block);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return 0;
+        }
+        if (r == 0) break;
+        for (ssize_t k = 0; k < r && !t.done; k++) t.feed(uint8_t(block[k]));
+        if (t.done || t.over) break;
+    }
+    ::close(fd);
+    t.finish();
+    if (t.over) {
+        say("文件%s太大，最多读入999999字节", shown(path));
+        return 2;
+    }
+    int32_t n = int32_t(t.len);
+    settext(scratch, n);
+    savedlength = n;
+    sendfrom = n;
+    std::memcpy(savedtext, text, size_t(n));
+    forcemodified = false;
+    relayoutfold();
+    cursortopos(0);
+    draw();
+    setname(filename, path);
+    say("读入文件%s", shown(filename));
+    return 1;
+}
+
+void editview::savecommand() {
+    if (length == 0) {
+        showeditmessage(emptymessage);
+        return;
+    }
+    if (savedlength != 0) savetext();
+    else opensaveas();
+}
+
+void editview::opensaveas() {
+    if (length == 0) {
+        showeditmessage(emptymessage);
+        return;
+    }
+    std::string path;
+    if (!theplatform || !theplatform->savefiledialog(textfilter, "txt", path)) return;
+    // After a failure the failure stays in view.
+    if (saveas(path.c_str())) showeditmessage(shown(path.c_str()).c_str());
+}
+
+void editview::openload() {
+    if (modified() && theplatform && theplatform->askyesno("保存当前的内容吗？")) {
+        if (filename[0]) savetext();
+        else opensaveas();
+    }
+    std::string path;
+    if (!theplatform || !theplatform->openfiledialog(textfilter, "txt", path)) return;
+    ignoremoves = 100;
+    // Too large: the editor stays as it was and the message stays in view.
+    if (loadtext(path.c_str()) == 2) return;
+    draw();
+    showeditmessage(shown(path.c_str()).c_str());
+}
+
+void editview::cleartext() {
+    if (length == 0) return;
+    if (modified() && !(theplatform && theplatform->askyesno("放弃当前的内容吗？"))) return;
+    filename[0] = 0;
+    cursor = anchor = sendfrom = 0;
+    std::memset(text, 0, size_t(length));
+    length = 0;
+    savedlength = 0;
+    forcemodified = false;
+    std::memset(savedtext, 0, size_t(textcapacity));
+    settext("", 0);
+    relayoutfold();   // clears every flag
+    cursortoline(0, 0);
+    firstline = 0;
+    draw();
+}
+
+void editview::copyselection() {
+    if (cursor == anchor) return;
+    int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
+    int32_t s = (lo > 0 && lo < length && text[lo] == '\n') ? lo - 1 : lo;
+    int32_t e = rangeend(hi);
+    int32_t k = tidytext(text + s, e - s, scratch);
+    if (theplatform) theplatform->putclipboard(scratch, k);
+}
+
+void editview::cutselection() {
+    if (cursor == anchor) return;
+    int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
+    int32_t s = (lo > 0 && lo < length && text[lo] == '\n') ? lo - 1 : lo;
+    int32_t e = rangeend(hi);
+    int32_t k = tidytext(text + s, e - s, scratch);
+    if (theplatform) theplatform->putclipboard(scratch, k);
+    removebytes(s, e);
+    relayoutfold();
+    cursor = anchor = s;
+    cursortopos(s);
+    draw();
+}
+
+void editview::pasteclipboard() {
+    std::string clip;
+    bool got = theplatform && theplatform->getclipboard(clip);
+    tidier t{scratch, maxtextlength};
+    if (got) {
+        for (size_t k = 0; k < clip.size() && !t.done && !t.over; k++) t.feed(uint8_t(clip[k]));
+        t.finish();
+    }
+    int32_t k = t.over ? maxtextlength + 1 : int32_t(t.len);
+    bool selection = cursor != anchor;
+    // The room the paste needs, counted before anything changes: a paste
+    // that would not fit changes nothing.
+    int32_t after = length;
+    int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
+    if (selection) {
+        // The repaired line end at lo moves the bytes from hi on with it, so
+        // the range removed ends as many bytes after hi as it does now.
+        int32_t delta;
+        int32_t p = pointfor(lo, &delta);
+        after = length - rangeend(hi) + p;
+    }
+    if (int64_t(after) + k > maxtextlength) {
+        showeditmessage("内容已满，最多999999字节");
+        return;
+    }
+    int32_t at;
+    if (selection) {
+        if (cursor > anchor) std::swap(cursor, anchor);
+        int32_t p = insertpoint();
+        removebytes(p, std::max(rangeend(anchor), p));
+        cursor = anchor = p;
+        at = p;
+    } else {
+        at = (cursor > 0 && cursor < length && text[cursor] == '\n') ? cursor - 1 : cursor;
+    }
+    int32_t keep = cursor;
+    insertbytes(at, scratch, k);
+    if (relayout()) {
+        removebytes(at, at + k);
+        relayoutfold();
+        cursortopos(std::min(keep, length));
+        anchor = cursor;
+        draw();
+        showeditmessage("内容已满，最多999999字节");
+        return;
+    }
+    cursortopos(selection ? at + k : keep + k);
+    anchor = cursor;
+    draw();
+}

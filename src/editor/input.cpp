@@ -1,0 +1,309 @@
+// Input: mouse, keys, characters and buttons on the window thread; received
+// bytes from the serial thread.
+#include "editor/editview.h"
+#include "app/bitmapwin.h"
+#include "app/uilock.h"
+#include "platform/platform.h"
+#include <algorithm>
+
+uint8_t pendinglead = 0;
+
+namespace {
+// Received text is taken in pieces of at most this many bytes, so a layout
+// passes the line limit by no more than its slack before scrollback drops.
+constexpr int32_t receivechunk = 2048;
+const char fullmessage[] = "内容已满，最多999999字节";
+} // namespace
+
+bool editview::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
+    uiguard guard(uilock());
+    if (!enabled) return false;
+    if (type >= 0 && type <= 2) return mouse(type, a, b, c, d);
+    if (type == 100) return key(a);
+    if (type == 101) return character(a);
+    if (type >= 300) return button(type);
+    return false;
+}
+
+void editview::scrollfromzone(int32_t y) {
+    if (linecount <= viewrows) return;
+    scrolltoy(y);
+    anchor = cursor;
+    selecting = 0;
+    draw();
+}
+
+bool editview::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
+    int32_t w = right - left, h = bottom - top;
+    int32_t x = a - left, y = b - top;
+    bool zone = x > w - 2 * cellw;
+    bool inside = x >= 0 && x < w && y >= 0 && y < h;
+    int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
+    if (type == 0) {
+        if (zone) {
+            scrollfromzone(y);
+            return true;
+        }
+        selecting = 0;
+        if (!inside) return true;
+        cursortocell(x / cw, y / pt);
+        draw();
+        return false;
+    }
+    if (type == 1) {
+        if (ignoremoves > 0) {
+            ignoremoves--;
+            return false;
+        }
+        if (!(c & 0x0001)) return false;
+        if (!inside) return true;
+        if (zone) {
+            scrollfromzone(y);
+            return true;
+        }
+        cursortocell(x / cw, y / pt);
+        selecting = 1;
+        draw();
+        return false;
+    }
+    stepline(d <= 0);
+    return false;
+}
+
+bool editview::key(int32_t vk) {
+    selecting = theplatform && theplatform->leftshiftdown() ? 1 : 0;
+    switch (vk) {
+    case 13:
+        enter();
+        return true;
+    case 33: {
+        int32_t f = std::max(firstline - viewrows, 0);
+        cursortoline(curcol, curline - firstline + f);
+        firstline = f;
+        draw();
+        break;
+    }
+    case 34:
+        if (firstline + viewrows >= linecount) break;
+        firstline += viewrows;
+        cursortoline(curcol, curline + viewrows);
+        draw();
+        break;
+    case 35: {
+        int32_t l = std::clamp(curline, 0, std::max(linecount - 1, 0));
+        cursortoline(linestarts[l + 1] - linestarts[l] - 1, curline);
+        draw();
+        break;
+    }
+    case 36:
+        cursortoline(0, curline);
+        draw();
+        break;
+    case 37: {
+        if (cursor == 0 || (cursor == 1 && text[1] == '\n')) break;
+        int32_t q = cursor - 1;
+        if (text[q] == '\r') q = cursor - 2;
+        if (q >= 0 && uint8_t(text[q]) >= 0x80) q--;
+        if (q < 0) q = 0;
+        cursortopos(q);
+        draw();
+        break;
+    }
+    case 38:
+        stepline(false);
+        break;
+    case 39: {
+        auto at = [&](int32_t p) -> uint8_t { return p < length ? uint8_t(text[p]) : 0; };
+        int32_t p = cursor, q;
+        uint8_t b = at(p);
+        if (b == '\r') q = p + 1;
+        else if (b < 0x80) q = p + 1 + (at(p + 1) == '\r' ? 1 : 0);
+        else if (at(p + 1) >= 0x80) q = p + 2 + (at(p + 2) == '\r' ? 1 : 0);
+        else q = p + 1 + (at(p + 1) == '\r' ? 1 : 0);
+        cursortopos(std::min(q, length));
+        draw();
+        break;
+    }
+    case 40:
+        stepline(true);
+        break;
+    case 46:
+        deleteselection();
+        draw();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void editview::full() {
+    showeditmessage(fullmessage);
+}
+
+bool editview::insertfits(int32_t extra) const {
+    return int64_t(length) + extra <= maxtextlength;
+}
+
+void editview::enter() {
+    if (!insertfits(2)) {
+        full();
+        return;
+    }
+    cursortopos(length);
+    int32_t p = insertpoint();
+    insertbytes(p, "\r\n", 2);
+    if (relayout()) {
+        removebytes(p, p + 2);
+        relayoutfold();
+        cursortopos(cursor);
+        full();
+        return;
+    }
+    cursortopos(p + 2);
+    draw();
+    if (length > sendfrom) {
+        if (sendfunc) sendfunc(text + sendfrom, uint32_t(length - sendfrom));
+        sendfrom = length;
+    }
+}
+
+void editview::typebytes(const char* s, int32_t k) {
+    // Typing goes into the part not yet sent only.
+    int32_t c = cursor < sendfrom ? length : cursor;
+    int32_t delta;
+    pointfor(c, &delta);
+    if (!insertfits(k + std::max(delta, 0))) {
+        full();
+        return;
+    }
+    if (c != cursor) cursortopos(length);
+    int32_t p = insertpoint();
+    insertbytes(p, s, k);
+    if (relayout()) {
+        // Would pass the line limit: take the bytes (and a CR added for them) out again.
+        removebytes(p, p + k + (delta > 0 ? 1 : 0));
+        relayoutfold();
+        cursortopos(std::min(p, length));
+        full();
+        return;
+    }
+    rxmarks[p] = 0;
+    cursortopos(p + k);
+    draw();
+}
+
+void editview::backspace() {
+    if (cursor == 0 || (cursor == 1 && text[1] == '\n')) return;
+    uint8_t b = uint8_t(text[cursor - 1]);
+    int32_t q = (b >= 0x80 || b == '\n') ? cursor - 2 : cursor - 1;
+    if (q < 0) q = 0;
+    removebytes(q, cursor);
+    relayoutfold();
+    cursortopos(q);
+    draw();
+}
+
+bool editview::character(int32_t code) {
+    selecting = 0;
+    switch (code) {
+    case 3:
+        if (sendfunc) {
+            const char etx = 3;
+            sendfunc(&etx, 1);
+        } else {
+            copyselection();
+        }
+        return false;
+    case 8:
+        if (cursor != anchor) {
+            deleteselection();
+            draw();
+        } else {
+            backspace();
+        }
+        return false;
+    case 13:
+        return false;
+    case 22:
+        pasteclipboard();
+        return false;
+    case 24:
+        cutselection();
+        return false;
+    default:
+        break;
+    }
+    uint8_t b = uint8_t(code);
+    if (b >= 0x80) {
+        if (pendinglead == 0) {
+            pendinglead = b;
+            return false;
+        }
+        char pair[2] = {char(pendinglead), char(b)};
+        pendinglead = 0;
+        // The input method's full-width space.
+        if (uint8_t(pair[0]) == 0xA3 && b == 0xA0) return false;
+        typebytes(pair, 2);
+        return false;
+    }
+    pendinglead = 0;
+    char one = char(b);
+    typebytes(&one, 1);
+    return false;
+}
+
+bool editview::button(int32_t type) {
+    switch (type) {
+    case 300: openload(); break;
+    case 301: savecommand(); break;
+    case 302: opensaveas(); break;
+    case 303: cleartext(); break;
+    case 304: copyselection(); break;
+    case 305: pasteclipboard(); break;
+    case 306: cutselection(); break;
+    case 307:
+        cursortopos(0);
+        cursortoline(curcol, curline);
+        draw();
+        break;
+    case 308:
+        cursortopos(length);
+        cursortoline(curcol, curline);
+        draw();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+void editview::addreceived(const char* bytes, int32_t n) {
+    uiguard guard(uilock());
+    if (!bytes || n <= 0) return;
+    // A piece larger than the whole text can hold: its oldest bytes would be
+    // dropped first anyway.
+    if (n > maxtextlength) {
+        bytes += n - maxtextlength;
+        n = maxtextlength;
+    }
+    if (relayout()) dropforlines();
+    while (n > 0) {
+        int32_t k = std::min(n, receivechunk);
+        int32_t need = length + k - maxtextlength;
+        if (need > 0) dropforbytes(need);
+        int32_t at = sendfrom;
+        insertbytes(at, bytes, k);
+        std::fill(rxmarks + at, rxmarks + at + k, uint8_t(1));
+        sendfrom += k;
+        cursor += k;
+        if (relayout()) dropforlines();
+        bytes += k;
+        n -= k;
+    }
+    cursortopos(cursor);
+    anchor = cursor;
+    // Drawn once before the next presentation: pieces can come faster than
+    // anyone sees them.
+    if (mainwin) mainwin->requestdraw(this);
+    else draw();
+}
