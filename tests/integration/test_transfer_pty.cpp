@@ -1,0 +1,361 @@
+// Files between lumi and lumi-peer over real terminal devices. Two
+// pseudo-terminal pairs joined master to master make a null-modem cable:
+// lumi (the whole window, headless, connected through lumi.txt) opens one
+// slave, lumi-peer the other, and the test sees every byte that crosses.
+#include "app/bitmapwin.h"
+#include "app/statusbar.h"
+#include "app/uilock.h"
+#include "editor/editview.h"
+#include "headless.h"
+#include "serial/rs232.h"
+#include "transfer/frame.h"
+#include "transfer/sender.h"
+#include "transfer/transfer.h"
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Waits for what another thread or process brings about; the bound only
+// keeps a broken build from hanging, it measures nothing.
+template <class F> bool eventually(F f, int ms = 30000) {
+    for (int t = 0; t < ms; t += 5) {
+        if (f()) return true;
+        usleep(5000);
+    }
+    return f();
+}
+
+// Two pty pairs whose masters are joined by a thread.
+struct cable {
+    int master[2] = {-1, -1};
+    int slave[2] = {-1, -1};
+    std::string path[2];
+    int stopper[2] = {-1, -1};
+    std::thread pump;
+    std::mutex m;
+    std::string crossed[2];   // bytes from side i to the other side
+
+    cable() {
+        for (int i = 0; i < 2; i++) {
+            char name[128];
+            if (openpty(&master[i], &slave[i], name, nullptr, nullptr) < 0) return;
+            path[i] = name;
+            // Raw until the programs set their own: no echo bouncing bytes back.
+            struct termios t {};
+            tcgetattr(slave[i], &t);
+            cfmakeraw(&t);
+            tcsetattr(slave[i], TCSANOW, &t);
+            fcntl(master[i], F_SETFL, fcntl(master[i], F_GETFL) | O_NONBLOCK);
+        }
+        if (pipe(stopper) != 0) return;
+        pump = std::thread([this] { run(); });
+    }
+    ~cable() {
+        if (pump.joinable()) {
+            char c = 0;
+            (void)!write(stopper[1], &c, 1);
+            pump.join();
+        }
+        for (int fd : {master[0], master[1], slave[0], slave[1], stopper[0], stopper[1]})
+            if (fd >= 0) close(fd);
+    }
+    std::string seen(int from) {
+        std::lock_guard<std::mutex> g(m);
+        return crossed[from];
+    }
+    void run() {
+        char buf[4096];
+        for (;;) {
+            pollfd p[3] = {{master[0], POLLIN, 0}, {master[1], POLLIN, 0}, {stopper[0], POLLIN, 0}};
+            if (poll(p, 3, -1) < 0 && errno != EINTR) return;
+            if (p[2].revents) return;
+            for (int i = 0; i < 2; i++) {
+                if (!(p[i].revents & POLLIN)) continue;
+                ssize_t n = read(master[i], buf, sizeof buf);
+                if (n <= 0) continue;
+                {
+                    std::lock_guard<std::mutex> g(m);
+                    crossed[i].append(buf, size_t(n));
+                }
+                // Nobody reading the other end for a while: the bytes are
+                // dropped, as on a cable with nothing plugged in.
+                ssize_t off = 0;
+                while (off < n) {
+                    ssize_t w = write(master[1 - i], buf + off, size_t(n - off));
+                    if (w > 0) off += w;
+                    else if (w < 0 && errno == EAGAIN) {
+                        pollfd o = {master[1 - i], POLLOUT, 0};
+                        if (poll(&o, 1, 2000) <= 0) break;
+                    } else if (w < 0 && errno != EINTR) break;
+                }
+            }
+        }
+    }
+};
+
+std::string bytesof(const std::string& path) {
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+void writefile(const std::string& path, const std::string& data, time_t mtime) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    struct timespec t[2] = {};
+    t[0].tv_sec = t[1].tv_sec = mtime;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+}
+
+std::string pattern(size_t n, unsigned seed) {
+    std::string s(n, 0);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        s[i] = char(x >> 24);
+    }
+    return s;
+}
+
+time_t mtimeof(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+const std::string ack(reinterpret_cast<const char*>(transferack), 12);
+const std::string question = "???????????????????\n";
+
+// lumi-peer as a child process, its output in files.
+struct peerprocess {
+    pid_t pid = -1;
+    int status = -1;
+    std::string out, err;
+
+    peerprocess(std::vector<std::string> args, const std::string& dir) {
+        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
+        out = dir + "/peer.out";
+        err = dir + "/peer.err";
+        args.insert(args.begin(), exe);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~peerprocess() {
+        if (pid > 0 && !finished()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    bool finished() {
+        if (pid <= 0) return true;
+        if (status != -1) return true;
+        int st;
+        if (waitpid(pid, &st, WNOHANG) == pid) status = st;
+        return status != -1;
+    }
+    int exitcode() { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    // Whether the process holds the device open (it is ready for bytes).
+    bool holds(const std::string& dev) {
+        std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        DIR* d = opendir(fds.c_str());
+        if (!d) return false;
+        bool found = false;
+        while (dirent* e = readdir(d)) {
+            char target[256];
+            ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+            if (n > 0 && std::string(target, size_t(n)) == dev) found = true;
+        }
+        closedir(d);
+        return found;
+    }
+};
+
+// What the transfer code reports, kept while lumi's own reporting goes on.
+std::mutex reportlock;
+std::vector<std::pair<int, std::string>> reports;
+std::string localtext;
+transferlink lumilink;
+void (*onreport)(const char*) = nullptr;
+
+void keepstatus(const char* t, int left, bool frequent) {
+    {
+        std::lock_guard<std::mutex> g(reportlock);
+        reports.emplace_back(left, t);
+    }
+    lumilink.status(t, left, frequent);
+    if (onreport) onreport(t);
+}
+void keeplocal(const char* p, int32_t n) {
+    {
+        std::lock_guard<std::mutex> g(reportlock);
+        localtext.append(p, size_t(n));
+    }
+    lumilink.local(p, n);
+}
+std::string lastleft() {
+    std::lock_guard<std::mutex> g(reportlock);
+    for (auto it = reports.rbegin(); it != reports.rend(); ++it)
+        if (it->first == 1) return it->second;
+    return "";
+}
+
+std::string edittext() {
+    uiguard g(uilock());
+    editview* e = mainwin->mainedit;
+    return std::string(e->text, size_t(e->length));
+}
+
+class TransferPty : public ::testing::Test {
+protected:
+    char dir[64] = "/tmp/lumi-transfer-pty-XXXXXX";
+    char home[4096] = {};
+    cable line;
+
+    void SetUp() override {
+        ASSERT_TRUE(getcwd(home, sizeof home));
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
+        ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
+        ASSERT_FALSE(line.path[1].empty());
+        startheadless();
+        FILE* f = std::fopen("lumi.txt", "wb");
+        ASSERT_TRUE(f);
+        std::fprintf(f, "%s 115200\n", line.path[0].c_str());
+        std::fclose(f);
+        {
+            uiguard g(uilock());
+            ASSERT_TRUE(rs232open());
+        }
+        lumilink = transferio;
+        transferio.status = keepstatus;
+        transferio.local = keeplocal;
+        std::lock_guard<std::mutex> g(reportlock);
+        reports.clear();
+        localtext.clear();
+    }
+    void TearDown() override {
+        onreport = nullptr;
+        {
+            uiguard g(uilock());
+            mainwin->dispatch(308, 0, 0, 0, 0, 0);
+        }
+        transferio = lumilink;
+        ASSERT_EQ(chdir(home), 0);
+        std::string cmd = std::string("rm -rf '") + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string at(const std::string& name) { return std::string(dir) + "/" + name; }
+};
+
+} // namespace
+
+TEST_F(TransferPty, LumiSendsPeerReceives) {
+    ASSERT_EQ(mkdir("in", 0755), 0);
+    std::string data = pattern(50000, 1);
+    writefile(at("out.bin"), data, 1600000000);
+    peerprocess peer({"receive", line.path[1], at("in")}, dir);
+    ASSERT_TRUE(eventually([&] { return peer.holds(line.path[1]); }));
+
+    EXPECT_TRUE(sendfile(at("out.bin").c_str(), 300));
+    ASSERT_TRUE(eventually([&] { return peer.finished(); }));
+    EXPECT_EQ(peer.exitcode(), 0) << bytesof(peer.err);
+    EXPECT_EQ(bytesof(at("in/out.bin")), data);
+    EXPECT_EQ(mtimeof(at("in/out.bin")), 1600000000);
+    EXPECT_EQ(bytesof(peer.out), "out.bin\t50000\n");
+    EXPECT_EQ(lastleft(), "文件" + at("out.bin") + "发送完毕");
+
+    // lumi's side of the line: the question-mark lines, 1 + 179 frames and
+    // the closing lines; the peer's answer shows in the editor as received.
+    std::string lines;
+    for (int i = 0; i < 16; i++) lines += question;
+    ASSERT_TRUE(eventually([&] { return line.seen(0).size() >= 320u + 300u * 180 + 320u; }));
+    std::string sent = line.seen(0);
+    ASSERT_EQ(sent.size(), 320u + 300u * 180 + 320u);
+    EXPECT_EQ(sent.substr(0, 320), lines);
+    EXPECT_EQ(sent.substr(sent.size() - 320), lines);
+    const std::string answer = "对方收到文件out.bin\n" + ack;
+    EXPECT_TRUE(eventually([&] { return line.seen(1) == answer; })) << line.seen(1);
+    ASSERT_TRUE(eventually([&] { return edittext().find(answer) != std::string::npos; })) << edittext();
+}
+
+TEST_F(TransferPty, PeerSendsLumiReceives) {
+    // A name that is not ASCII travels as its bytes and lands under them.
+    const std::string name = "\xE4\xB8\xAD\xE6\x96\x87 data.txt";
+    ASSERT_EQ(mkdir("src", 0755), 0);
+    std::string data = pattern(28001, 2);
+    writefile(at("src/" + name), data, 1234567890);
+    peerprocess peer({"send", line.path[1], at("src/" + name)}, dir);
+    ASSERT_TRUE(eventually([&] { return bytesof(at(name)) == data; }));
+    EXPECT_EQ(mtimeof(at(name)), 1234567890);
+    // The peer's send includes its fixed 10-second pause.
+    ASSERT_TRUE(eventually([&] { return peer.finished(); }, 60000));
+    EXPECT_EQ(peer.exitcode(), 0) << bytesof(peer.err);
+    EXPECT_EQ(lastleft(), "文件" + name + "接收成功");
+    const std::string answer = "对方收到文件" + name + "\n" + ack;
+    EXPECT_TRUE(eventually([&] { return line.seen(0) == answer; })) << line.seen(0);
+    {
+        std::lock_guard<std::mutex> g(reportlock);
+        EXPECT_EQ(localtext, "本地收到文件" + name + "\n");
+    }
+    EXPECT_NE(edittext().find("本地收到文件" + name + "\n"), std::string::npos);
+}
+
+TEST_F(TransferPty, StopDuringTheSendEndsWithoutClosingLines) {
+    ASSERT_EQ(mkdir("in", 0755), 0);
+    std::string data = pattern(2000, 3);
+    writefile(at("s.bin"), data, 1500000000);
+    peerprocess peer({"receive", line.path[1], at("in")}, dir);
+    ASSERT_TRUE(eventually([&] { return peer.holds(line.path[1]); }));
+    // The user presses "停止发送" while the frames are going out.
+    onreport = [](const char* t) {
+        if (std::strncmp(t, "已发送", 6) == 0) {
+            uiguard g(uilock());
+            mainwin->dispatch(310, 0, 0, 0, 0, 0);
+        }
+    };
+    EXPECT_FALSE(sendfile(at("s.bin").c_str(), 300));
+    EXPECT_EQ(lastleft(), "停止发送文件" + at("s.bin"));
+    // Every frame still went, so the peer has the file; nothing followed them.
+    ASSERT_TRUE(eventually([&] { return peer.finished(); }));
+    EXPECT_EQ(peer.exitcode(), 0) << bytesof(peer.err);
+    EXPECT_EQ(bytesof(at("in/s.bin")), data);
+    ASSERT_TRUE(eventually([&] { return line.seen(0).size() >= 320u + 300u * 9; }));
+    std::string sent = line.seen(0);
+    EXPECT_EQ(sent.size(), 320u + 300u * 9);
+    EXPECT_EQ(sent.substr(sent.size() - 2), "\xF7\xFC");
+}
