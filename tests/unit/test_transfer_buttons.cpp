@@ -1,0 +1,143 @@
+// "发送文件" and "停止发送" through the router of the headless window: the file
+// dialog, the path copy, one send at a time, the stop flag.
+#include "app/bitmapwin.h"
+#include "app/statusbar.h"
+#include "app/uilock.h"
+#include "headless.h"
+#include "transfer/sender.h"
+#include "transfer/transfer.h"
+#include <gtest/gtest.h>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+template <class F> bool eventually(F f, int ms = 10000) {
+    for (int t = 0; t < ms; t += 2) {
+        if (f()) return true;
+        usleep(2000);
+    }
+    return f();
+}
+
+// A line whose writes wait until the test opens the gate.
+std::mutex gatelock;
+std::condition_variable gatecv;
+bool gateopen = true;
+std::vector<std::string> writes;
+
+bool havelline() { return true; }
+bool gatedwrite(const void* p, size_t n) {
+    std::unique_lock<std::mutex> g(gatelock);
+    gatecv.wait(g, [] { return gateopen; });
+    writes.emplace_back(static_cast<const char*>(p), n);
+    return true;
+}
+void noreply(const char*, uint32_t) {}
+void nolocal(const char*, int32_t) {}
+void setgate(bool open) {
+    std::lock_guard<std::mutex> g(gatelock);
+    gateopen = open;
+    gatecv.notify_all();
+}
+
+std::vector<uint32_t> leftpixels() {
+    uiguard g(uilock());
+    mainwin->flushpending();
+    flushstatus();
+    std::vector<uint32_t> px;
+    if (!leftpane) return px;
+    for (int32_t y = leftpane->top; y <= leftpane->bottom; y++)
+        for (int32_t x = leftpane->left; x <= leftpane->right; x++) px.push_back(cursurface->rows[y][x]);
+    return px;
+}
+
+// Whether the left pane shows exactly what showstatus draws for text.
+bool leftshows(const std::string& text) {
+    uiguard g(uilock());
+    std::vector<uint32_t> now = leftpixels();
+    showstatus(text.c_str(), 1);
+    return leftpixels() == now;
+}
+
+void press(int n) {
+    uiguard g(uilock());
+    mainwin->dispatch(n, 0, 0, 0, 0, 0);
+}
+
+class SendButtons : public ::testing::Test {
+protected:
+    headless* ui = nullptr;
+    transferlink saved = transferio;
+    void SetUp() override {
+        ui = startheadless();
+        transferio.haveline = havelline;
+        transferio.write = gatedwrite;
+        transferio.reply = noreply;
+        transferio.local = nolocal;
+        writes.clear();
+        setgate(true);
+    }
+    void TearDown() override {
+        setgate(true);
+        ASSERT_TRUE(eventually([] { return !sendbusy; }));
+        transferio = saved;
+    }
+};
+
+} // namespace
+
+TEST_F(SendButtons, CancelledDialogStartsNothing) {
+    std::strcpy(sendpath, "/earlier/path");
+    ui->openanswers = {""};
+    press(309);
+    EXPECT_TRUE(leftshows("按下发送按钮"));
+    EXPECT_STREQ(sendpath, "/earlier/path");
+    EXPECT_FALSE(sendbusy);
+    EXPECT_TRUE(writes.empty());
+    EXPECT_FALSE(leftshows("按下发送按钮!"));   // the pixels do tell texts apart
+}
+
+TEST_F(SendButtons, OneSendAtATime) {
+    // The first send waits on its first write; the path does not exist, so
+    // it ends at the status step once the gate opens.
+    setgate(false);
+    ui->openanswers = {"/nonexistent/first.bin", "/nonexistent/second.bin"};
+    press(309);
+    EXPECT_TRUE(sendbusy);
+    EXPECT_STREQ(sendpath, "/nonexistent/first.bin");
+    EXPECT_TRUE(leftshows("请稍等，正在发送文件/nonexistent/first.bin"));
+
+    press(309);
+    EXPECT_TRUE(leftshows("正在发送文件/nonexistent/first.bin，请等待"));
+    EXPECT_EQ(ui->openanswers.size(), 1u);   // no dialog was shown
+    EXPECT_STREQ(sendpath, "/nonexistent/first.bin");
+
+    setgate(true);
+    ASSERT_TRUE(eventually([] { return !sendbusy; }));
+    EXPECT_TRUE(leftshows("get stat error!"));
+    EXPECT_EQ(writes.size(), 16u);
+
+    // Free again: the next press asks for a file.
+    press(309);
+    EXPECT_TRUE(ui->openanswers.empty());
+    EXPECT_STREQ(sendpath, "/nonexistent/second.bin");
+}
+
+TEST_F(SendButtons, LongPathIsCutTo499Bytes) {
+    std::string path = "/nonexistent/" + std::string(600, 'p');
+    ui->openanswers = {path};
+    press(309);
+    EXPECT_EQ(std::string(sendpath), path.substr(0, 499));
+}
+
+TEST_F(SendButtons, StopSetsTheRequest) {
+    transferstate.stoprequest = 0;
+    press(310);
+    EXPECT_EQ(transferstate.stoprequest, 1);
+    transferstate.stoprequest = 0;
+}
