@@ -1,0 +1,179 @@
+// The peer of a throughput run: a pseudo-terminal whose slave lumi opens, fed
+// as fast as lumi reads, and a watch on the screen that tells when the last
+// line is on it.
+//
+//   feed ascii|mixed BYTES
+//     creates the pty, writes lumi.txt naming its slave in the working
+//     directory, prints the slave path, then reads one line from stdin:
+//   go PID X Y W H
+//     lumi's process id and the screen rectangle to watch (the lower part of
+//     lumi's editor). Waits until lumi holds the slave open (after its
+//     "连接"), writes the text as fast as the line takes it, and watches the
+//     rectangle (MIT-SHM screen grabs every few milliseconds) until it has
+//     stayed unchanged for a while after the last byte went out. The moment
+//     the final picture first appeared is when the last line was displayed:
+//     each line carries its own number, so that picture cannot come earlier.
+//     Prints one line: bytes, seconds, MB/s, lumi's CPU seconds (user+system,
+//     from /proc) over the same span, and the number of grabs.
+#include "lines.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <pty.h>
+#include <string>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// utime + stime of a process, in seconds.
+double cpuof(int pid) {
+    char path[64], buf[2048];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return -1;
+    unsigned long ut = 0, st = 0;
+    // Fields after the name: state(3) ... utime(14) stime(15).
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &ut, &st) != 2) return -1;
+    return double(ut + st) / double(sysconf(_SC_CLK_TCK));
+}
+
+bool holds(int pid, const std::string& path) {
+    char dir[64];
+    std::snprintf(dir, sizeof dir, "/proc/%d/fd", pid);
+    for (int fd = 0; fd < 1024; fd++) {
+        char link[96], target[256];
+        std::snprintf(link, sizeof link, "%s/%d", dir, fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        if (n <= 0) continue;
+        target[n] = 0;
+        if (path == target) return true;
+    }
+    return false;
+}
+
+uint64_t hashof(const char* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
+    return h;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: feed ascii|mixed BYTES\n");
+        return 2;
+    }
+    bool mixed = std::strcmp(argv[1], "mixed") == 0;
+    const std::string data = throughputtext(mixed, size_t(std::atoll(argv[2])));
+
+    int master, slave;
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, nullptr) < 0) {
+        std::perror("openpty");
+        return 1;
+    }
+    close(slave);
+    FILE* cfg = std::fopen("lumi.txt", "wb");
+    std::fprintf(cfg, "%s 115200\n", name);
+    std::fclose(cfg);
+    std::printf("%s\n", name);
+    std::fflush(stdout);
+
+    int pid, x, y, w, h;
+    char word[8];
+    if (std::scanf("%7s %d %d %d %d %d", word, &pid, &x, &y, &w, &h) != 6) return 2;
+
+    Display* d = XOpenDisplay(nullptr);
+    if (!d || !XShmQueryExtension(d)) {
+        std::fprintf(stderr, "no X display with MIT-SHM\n");
+        return 1;
+    }
+    int scr = DefaultScreen(d);
+    XShmSegmentInfo shm{};
+    XImage* img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap, nullptr, &shm,
+                                  unsigned(w), unsigned(h));
+    shm.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * size_t(img->height), IPC_CREAT | 0600);
+    shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = False;
+    XShmAttach(d, &shm);
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    Window root = RootWindow(d, scr);
+    size_t imgbytes = size_t(img->bytes_per_line) * size_t(img->height);
+
+    for (int i = 0; i < 2000 && !holds(pid, name); i++) usleep(5000);
+    if (!holds(pid, name)) {
+        std::fprintf(stderr, "lumi never opened %s\n", name);
+        return 1;
+    }
+
+    double cpu0 = cpuof(pid);
+    double t0 = now();
+    std::atomic<bool> written{false};
+    std::atomic<double> twritten{0};
+    std::thread writer([&] {
+        size_t off = 0;
+        while (off < data.size()) {
+            ssize_t n = write(master, data.data() + off, data.size() - off);
+            if (n > 0) off += size_t(n);
+            else if (n < 0 && errno != EINTR) break;
+        }
+        twritten = now();
+        written = true;
+    });
+
+    // Grabs until the picture has stood still for quiet seconds after the
+    // last byte was written. firstfinal: when the picture now standing first
+    // appeared.
+    const double quiet = 1.5;
+    uint64_t last = 0;
+    double since = t0, laststart = t0;
+    long grabs = 0;
+    for (;;) {
+        XShmGetImage(d, root, img, x, y, AllPlanes);
+        double t = now();
+        grabs++;
+        uint64_t hsh = hashof(img->data, imgbytes);
+        if (hsh != last) {
+            last = hsh;
+            laststart = t;
+            since = t;
+        }
+        if (written && t - since > quiet && t - twritten.load() > quiet) break;
+        usleep(4000);
+    }
+    writer.join();
+    double cpu = cpuof(pid) - cpu0;
+    double secs = laststart - t0;
+    std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, lumi cpu %.2f s (%.3f s/MB), "
+                "written after %.3f s, %ld grabs\n",
+                mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
+                cpu / (double(data.size()) / 1e6), twritten.load() - t0, grabs);
+    XShmDetach(d, &shm);
+    shmdt(shm.shmaddr);
+    XCloseDisplay(d);
+    close(master);
+    return 0;
+}

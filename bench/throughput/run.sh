@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Throughput of received text into the real lumi window under Xvfb.
+#
+#   bench/throughput/run.sh [SIZES...]      (default: 2000000 20000000)
+#
+# For each size and for ASCII and mixed ASCII/GBK lines: starts lumi on a
+# private X server, points lumi.txt at a fresh pseudo-terminal, presses
+# "连接", pushes the text through the pty as fast as lumi reads it, and
+# reports the time from the first byte to the moment the last line is on the
+# screen (watched with screen grabs), MB/s, and lumi's CPU seconds.
+# LUMI_BINARY_DIR names the build holding lumi (default: <source>/build).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../tests/e2e/lib.sh"
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(2000000 20000000)
+
+e2e_init
+g++ -O2 -std=c++20 -fexec-charset=GBK -o "$E2E_DIR/feed" "$here/feed.cpp" -lX11 -lXext -lutil -lpthread
+
+# Button 7 ("连接") on an 850-pixel-wide surface: u = 850 / 66 = 12, the button
+# spans 7 x 6u to 7 x 6u + 5u, y 32 to 60.
+connect_x=534
+connect_y=46
+results=()
+for size in "${sizes[@]}"; do
+  for kind in ascii mixed; do
+    coproc FEED { "$E2E_DIR/feed" "$kind" "$size"; }
+    read -r -u "${FEED[0]}" slave
+    lumi_start
+    lumi_click "$connect_x" "$connect_y"
+    # The lower part of the editor (y 400 to 577): the last lines end there.
+    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400)) 850 178" >&"${FEED[1]}"
+    line=""
+    read -r -u "${FEED[0]}" line || true
+    wait "$FEED_PID" || e2e_fail "feed failed for $kind $size"
+    results+=("$line")
+    e2e_log "$line"
+    kill "$LUMI_PID" 2>/dev/null; wait "$LUMI_PID" 2>/dev/null || true
+    LUMI_PID=""; LUMI_WID=""
+  done
+done
+printf '%s\n' "${results[@]}"
