@@ -50,7 +50,8 @@ const char* usage =
     "            and exit 0; --keep-going receives files until interrupted.\n"
     "  term      print received text (GBK shown as UTF-8 on a UTF-8 terminal),\n"
     "            send each line of standard input with CR LF; files that arrive\n"
-    "            are received into the current directory. Runs until Ctrl+C.\n"
+    "            are received into the current directory (name and size on\n"
+    "            stderr). Runs until Ctrl+C.\n"
     "  pty       open a pseudo-terminal, print the path of its slave side (and\n"
     "            make PATH a symbolic link to it), then act as term on it: put\n"
     "            that path in lumi.txt to try lumi without hardware.\n"
@@ -147,6 +148,7 @@ struct receiving {
     std::vector<uint8_t> buf;
     size_t used = 0;
     void (*ontext)(const char* p, size_t n) = nullptr;
+    FILE* fileout = stdout;   // where each received file's name and size go
     int filesdone = 0;
     int savefailures = 0;
 
@@ -176,8 +178,8 @@ struct receiving {
                     std::fputc('\n', stderr);
                     barshown = false;
                 }
-                std::printf("%s\t%lld\n", shown(s.name).c_str(), static_cast<long long>(s.size));
-                std::fflush(stdout);
+                std::fprintf(fileout, "%s\t%lld\n", shown(s.name).c_str(), static_cast<long long>(s.size));
+                std::fflush(fileout);
                 finishreceive();
                 filesdone++;
             } else if (accepted && s.count > 0 && s.received == s.count) {
@@ -299,6 +301,7 @@ int runterm() {
     termshow = &show;
     std::thread(typelines).detach();
     receiving rx;
+    rx.fileout = stderr;   // standard output belongs to the received text
     rx.ontext = [](const char* p, size_t n) {
         std::string s = termshow->feed(p, n);
         std::fwrite(s.data(), 1, s.size(), stdout);

@@ -1,0 +1,278 @@
+// lumi-peer as a user meets it: its errors, and its pseudo-terminal mode
+// with lumi (the headless window) connected to the link it makes.
+#include "app/bitmapwin.h"
+#include "app/uilock.h"
+#include "editor/editview.h"
+#include "headless.h"
+#include "serial/rs232.h"
+#include "transfer/sender.h"
+#include "transfer/transfer.h"
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+template <class F> bool eventually(F f, int ms = 30000) {
+    for (int t = 0; t < ms; t += 5) {
+        if (f()) return true;
+        usleep(5000);
+    }
+    return f();
+}
+
+std::string bytesof(const std::string& path) {
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+// lumi-peer in a UTF-8 locale, standard input from a pipe, output in files.
+struct peerprocess {
+    pid_t pid = -1;
+    int status = -1;
+    int input = -1;
+    std::string out, err;
+
+    peerprocess(std::vector<std::string> args, const std::string& dir) {
+        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
+        out = dir + "/peer.out";
+        err = dir + "/peer.err";
+        args.insert(args.begin(), exe);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        int p[2];
+        if (pipe2(p, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, p[0], 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(p[0]);
+        input = p[1];
+    }
+    ~peerprocess() {
+        if (input >= 0) close(input);
+        if (pid > 0 && !finished()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }
+    void type(const std::string& s) { (void)!write(input, s.data(), s.size()); }
+    bool finished() {
+        if (pid <= 0 || status != -1) return true;
+        int st;
+        if (waitpid(pid, &st, WNOHANG) == pid) status = st;
+        return status != -1;
+    }
+    int exitcode() { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+    std::string output() { return bytesof(out); }
+    std::string errors() { return bytesof(err); }
+};
+
+class Peer : public ::testing::Test {
+protected:
+    char dir[64] = "/tmp/lumi-peer-XXXXXX";
+    char home[4096] = {};
+    void SetUp() override {
+        ASSERT_TRUE(getcwd(home, sizeof home));
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
+        ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(home), 0);
+        std::string cmd = std::string("rm -rf '") + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string at(const std::string& name) { return std::string(dir) + "/" + name; }
+};
+
+} // namespace
+
+// Each mistake ends at once with one line on stderr and its exit status.
+TEST_F(Peer, ErrorsAreOneClearLine) {
+    int m, s;
+    char slave[128];
+    ASSERT_EQ(openpty(&m, &s, slave, nullptr, nullptr), 0);
+    FILE* f = std::fopen("plain", "wb");
+    std::fclose(f);
+    struct c { std::vector<std::string> args; int code; std::string says; };
+    const std::vector<c> cases = {
+        {{}, 2, "no command given"},
+        {{"bogus"}, 2, "unknown command bogus"},
+        {{"--frob", "term", slave}, 2, "unknown option --frob"},
+        {{"send", slave}, 2, "send takes PORT FILE"},
+        {{"--baud", "0", "term", slave}, 2, "bad baud rate: 0"},
+        {{"--baud=9600x", "term", slave}, 2, "bad baud rate: 9600x"},
+        {{"term", slave, "--keep-going"}, 2, "--keep-going belongs to receive"},
+        {{"send", "/dev/lumi-no-such-port", at("plain")}, 2, "cannot open port /dev/lumi-no-such-port"},
+        {{"receive", at("plain")}, 2, "cannot open port " + at("plain")},
+        {{"send", slave, at("missing.bin")}, 2, "cannot read " + at("missing.bin")},
+        {{"send", slave, dir}, 2, "it is a directory"},
+        {{"receive", slave, at("nodir")}, 2, "cannot enter directory " + at("nodir")},
+        {{"pty", "--link", at("plain")}, 2, "will not replace " + at("plain")},
+        {{"pty", "--baud", "9600"}, 2, "a pseudo-terminal has no baud rate"},
+    };
+    for (const c& t : cases) {
+        std::string shown;
+        for (auto& a : t.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        peerprocess p(t.args, dir);
+        ASSERT_TRUE(eventually([&] { return p.finished(); }));
+        EXPECT_EQ(p.exitcode(), t.code);
+        std::string e = p.errors();
+        EXPECT_EQ(e.rfind("lumi-peer: ", 0), 0u) << e;
+        EXPECT_NE(e.find(t.says), std::string::npos) << e;
+        EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+        EXPECT_EQ(p.output(), "");
+    }
+    peerprocess help({"--help"}, dir);
+    ASSERT_TRUE(eventually([&] { return help.finished(); }));
+    EXPECT_EQ(help.exitcode(), 0);
+    EXPECT_NE(help.output().find("lumi-peer [--baud N] send PORT FILE"), std::string::npos);
+    close(m);
+    close(s);
+}
+
+// The pseudo-terminal mode with lumi connected to its link: text both ways
+// (GBK on the line, UTF-8 on the terminal), a file from lumi, the link gone
+// when the peer ends.
+TEST_F(Peer, PtyModeWithLumiConnected) {
+    std::string link = at("port");
+    peerprocess peer({"pty", "--link", link}, dir);
+    ASSERT_TRUE(eventually([&] { return peer.output().find('\n') != std::string::npos; })) << peer.errors();
+    std::string slave = peer.output().substr(0, peer.output().find('\n'));
+    char target[256] = {};
+    ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), slave);
+    EXPECT_EQ(access("lumi.txt", F_OK), -1);   // the peer leaves lumi.txt alone
+
+    startheadless();
+    FILE* f = std::fopen("lumi.txt", "wb");
+    ASSERT_TRUE(f);
+    std::fprintf(f, "%s 115200\n", link.c_str());
+    std::fclose(f);
+    {
+        uiguard g(uilock());
+        ASSERT_TRUE(rs232open());
+    }
+    // lumi types a line: the peer shows it in UTF-8.
+    const std::string typed = "\xD6\xD0\xCE\xC4 hi";   // 中文 in GBK
+    {
+        uiguard g(uilock());
+        for (unsigned char c : typed) mainwin->onchar(c, 1, 0);
+        mainwin->onkeydown(13, 1, 0x1C, 0);
+    }
+    ASSERT_TRUE(eventually([&] { return peer.output().find("\xE4\xB8\xAD\xE6\x96\x87 hi\r\n") != std::string::npos; }))
+        << peer.output();
+
+    // A line typed at the peer reaches lumi's editor in GBK with CR LF.
+    peer.type("\xE4\xBD\xA0\xE5\xA5\xBD there\n");   // 你好
+    const std::string want = "\xC4\xE3\xBA\xC3 there\r\n";
+    auto edittext = [] {
+        uiguard g(uilock());
+        editview* e = mainwin->mainedit;
+        return std::string(e->text, size_t(e->length));
+    };
+    ASSERT_TRUE(eventually([&] { return edittext().find(want) != std::string::npos; })) << edittext();
+
+    // A file from lumi lands in the peer's directory; lumi sees the answer.
+    ASSERT_EQ(mkdir("src", 0755), 0);
+    std::string data(3000, 'x');
+    for (size_t i = 0; i < data.size(); i++) data[i] = char(i * 31);
+    f = std::fopen("src/file.bin", "wb");
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+    EXPECT_TRUE(sendfile(at("src/file.bin").c_str(), 200));
+    ASSERT_TRUE(eventually([&] { return bytesof(at("file.bin")) == data; }));
+    ASSERT_TRUE(eventually([&] { return edittext().find("对方收到文件file.bin\n") != std::string::npos; }));
+    EXPECT_NE(peer.errors().find("file.bin\t3000"), std::string::npos) << peer.errors();
+
+    {
+        uiguard g(uilock());
+        mainwin->dispatch(308, 0, 0, 0, 0, 0);
+    }
+    kill(peer.pid, SIGTERM);
+    ASSERT_TRUE(eventually([&] { return peer.finished(); }));
+    EXPECT_EQ(peer.exitcode(), 0) << peer.errors();
+    struct stat st {};
+    EXPECT_NE(lstat(link.c_str(), &st), 0);   // the link is gone with the peer
+}
+
+// receive --keep-going takes one file after another until it is stopped.
+TEST_F(Peer, ReceiveKeepsGoing) {
+    int m, s;
+    char slave[128];
+    ASSERT_EQ(openpty(&m, &s, slave, nullptr, nullptr), 0);
+    ASSERT_EQ(mkdir("in", 0755), 0);
+    peerprocess peer({"receive", slave, at("in"), "--keep-going"}, dir);
+    // The test plays the sender on the master with lumi's own sender.
+    static int master;
+    master = m;
+    transferlink saved = transferio;
+    transferio.haveline = [] { return true; };
+    transferio.write = [](const void* p, size_t n) {
+        const char* b = static_cast<const char*>(p);
+        while (n > 0) {
+            ssize_t w = write(master, b, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            b += w;
+            n -= size_t(w);
+        }
+        return true;
+    };
+    transferio.status = [](const char*, int, bool) {};
+    ASSERT_TRUE(eventually([&] {
+        char fd[64];
+        std::snprintf(fd, sizeof fd, "/proc/%d/fd", int(peer.pid));
+        std::string cmd = std::string("ls -l ") + fd + " 2>/dev/null | grep -q '" + slave + "$'";
+        return std::system(cmd.c_str()) == 0;
+    }));
+    for (int i = 0; i < 2; i++) {
+        std::string name = "k" + std::to_string(i) + ".txt";
+        std::string data(size_t(500 + i * 700), char('a' + i));
+        FILE* f = std::fopen(name.c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), f);
+        std::fclose(f);
+        EXPECT_TRUE(sendfile(at(name).c_str(), 0));
+        ASSERT_TRUE(eventually([&] { return bytesof(at("in/" + name)) == data; }));
+    }
+    transferio = saved;
+    ASSERT_TRUE(eventually([&] { return peer.output() == "k0.txt\t500\nk1.txt\t1200\n"; })) << peer.output();
+    EXPECT_FALSE(peer.finished());
+    kill(peer.pid, SIGTERM);
+    ASSERT_TRUE(eventually([&] { return peer.finished(); }));
+    EXPECT_EQ(peer.exitcode(), 0);
+    close(m);
+    close(s);
+}
