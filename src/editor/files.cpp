@@ -1,6 +1,7 @@
 // Files, the clipboard and the tidy text form they share; the editor's
 // left-pane messages.
 #include "editor/editview.h"
+#include "app/bitmapwin.h"
 #include "app/statusbar.h"
 #include "app/textconv.h"
 #include "platform/platform.h"
@@ -113,6 +114,9 @@ bool writeall(int fd, const char* p, size_t n) {
 } // namespace
 
 void showeditmessage(const char* text) {
+    // A draw still waiting shows its position line first; the history keeps
+    // the order the pane shows.
+    if (mainwin && mainwin->pendingcount > 0) mainwin->flushpending();
     std::strncpy(history[historynext], text, messagesize - 1);
     history[historynext][messagesize - 1] = 0;
     historynext = (historynext + 1) % historysize;
