@@ -1,0 +1,221 @@
+// The router: which events it refuses, what it shows of its own, the order in
+// which views are offered an event, re-entrant routing, registration, and the
+// right-Shift gesture of the key handlers.
+#include "app/bitmapwin.h"
+#include "app/statusbar.h"
+#include "app/uilock.h"
+#include "draw/mysurface.h"
+#include "headless.h"
+#include <gtest/gtest.h>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+struct ev {
+    int32_t type, a, b, c, d, e;
+    bool operator==(const ev&) const = default;
+};
+
+// A view that records what it is offered and answers as told.
+struct recorder : amyview {
+    std::vector<ev> seen;
+    bool consume = false;
+    std::function<void(const ev&)> onevent;
+    bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override {
+        ev x{type, a, b, c, d, e};
+        seen.push_back(x);
+        if (onevent) onevent(x);
+        return consume;
+    }
+    void draw() override {}
+};
+
+std::vector<uint32_t> pixelsof(const myview* v) {
+    std::vector<uint32_t> out;
+    for (int32_t y = v->top; y <= v->bottom; y++)
+        for (int32_t x = v->left; x <= v->right; x++)
+            if (x < cursurface->width && y < cursurface->height) out.push_back(cursurface->rows[y][x]);
+    return out;
+}
+
+// The window of a started program, with its own views swapped for recorders
+// for the length of a test.
+struct routertest : ::testing::Test {
+    headless* plat = nullptr;
+    recorder first, second, input;
+    amyview* savedviews[maxviews];
+    int32_t savedcount = 0;
+    amyview* savedinput = nullptr;
+
+    void SetUp() override {
+        static headless* started = startheadless();
+        plat = started;
+        std::copy(mainwin->viewlist, mainwin->viewlist + maxviews, savedviews);
+        savedcount = mainwin->viewcount;
+        savedinput = mainwin->inputview;
+        mainwin->viewcount = 0;
+        mainwin->registerview(&first);
+        mainwin->registerview(&second);
+        mainwin->inputview = &input;
+        showstatus("", 1);
+        showstatus("", 0);
+    }
+    void TearDown() override {
+        std::copy(savedviews, savedviews + maxviews, mainwin->viewlist);
+        mainwin->viewcount = savedcount;
+        mainwin->inputview = savedinput;
+        mainwin->rshiftdown = 0;
+    }
+    // What the left pane shows for a message, drawn the ordinary way.
+    std::vector<uint32_t> leftpanefor(const char* text) {
+        showstatus(text, 1);
+        return pixelsof(leftpane);
+    }
+};
+
+TEST_F(routertest, UnknownTypesAreRefusedBeforeAnyView) {
+    first.consume = true;
+    for (int32_t type : {-1, 3, 50, 99, 102, 200, 299}) {
+        EXPECT_FALSE(mainwin->dispatch(type, 1, 2, 3, 4, 5)) << type;
+    }
+    EXPECT_TRUE(first.seen.empty());
+    EXPECT_TRUE(second.seen.empty());
+}
+
+TEST_F(routertest, KnownTypesGoToTheViewsInOrderUntilOneConsumes) {
+    for (int32_t type : {0, 1, 2, 100, 101, 300, 306, 309 + 1, 311, 100000}) {
+        first.seen.clear();
+        second.seen.clear();
+        EXPECT_FALSE(mainwin->dispatch(type, 11, 22, 3, 4, 5)) << type;
+        ASSERT_EQ(first.seen, (std::vector<ev>{{type, 11, 22, 3, 4, 5}})) << type;
+        ASSERT_EQ(second.seen, (std::vector<ev>{{type, 11, 22, 3, 4, 5}})) << type;
+    }
+    first.consume = true;
+    second.seen.clear();
+    EXPECT_TRUE(mainwin->dispatch(101, 65, 0, 0, 0, 0));
+    EXPECT_TRUE(second.seen.empty());
+    first.consume = false;
+    second.consume = true;
+    EXPECT_TRUE(mainwin->dispatch(100000, 0, 0, 0, 0, 0));
+}
+
+TEST_F(routertest, AClickShowsItsPositionBeforeAnyViewSeesIt) {
+    showstatus("", 1);
+    std::vector<uint32_t> empty = pixelsof(leftpane);
+    std::vector<uint32_t> expected = leftpanefor("左键单击，x=123,y=45");
+    ASSERT_NE(expected, empty);
+    ASSERT_NE(expected, leftpanefor("左键单击，x=123,y=46"));
+    showstatus("", 1);
+    std::vector<uint32_t> atview;
+    first.onevent = [&](const ev&) { atview = pixelsof(leftpane); };
+    mainwin->dispatch(0, 123, 45, 1, 0, 0);
+    EXPECT_EQ(atview, expected);
+    EXPECT_EQ(pixelsof(leftpane), expected);
+}
+
+TEST_F(routertest, OtherInputShowsNothingOfTheRoutersOwn) {
+    showstatus("-", 1);
+    std::vector<uint32_t> left = pixelsof(leftpane), right = pixelsof(rightpane);
+    for (ev x : std::vector<ev>{{1, 5, 6, 1, 0, 0}, {2, 5, 6, 0, -120, 0}, {100, 65, 30, 1, 0, 0},
+                                {101, 65, 30, 1, 0, 0}, {308, 0, 0, 0, 0, 0}, {310, 0, 0, 0, 0, 0}}) {
+        int presents = plat->presents;
+        mainwin->dispatch(x.type, x.a, x.b, x.c, x.d, x.e);
+        EXPECT_EQ(plat->presents, presents) << x.type;
+    }
+    EXPECT_EQ(pixelsof(leftpane), left);
+    EXPECT_EQ(pixelsof(rightpane), right);
+    EXPECT_EQ(first.seen.size(), 6u);
+}
+
+TEST_F(routertest, AViewMayRouteAnEventFromInsideItsOwn) {
+    // The button bar's way: a click becomes a button event, routed while the
+    // click is still being handled.
+    first.onevent = [&](const ev& x) {
+        if (x.type == 0) mainwin->dispatch(305, 0, 0, 0, 0, 0);
+    };
+    first.consume = false;
+    mainwin->dispatch(0, 1, 2, 0, 0, 0);
+    EXPECT_EQ(first.seen, (std::vector<ev>{{0, 1, 2, 0, 0, 0}, {305, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(second.seen, (std::vector<ev>{{305, 0, 0, 0, 0, 0}, {0, 1, 2, 0, 0, 0}}));
+}
+
+TEST_F(routertest, RegistrationStopsAtAHundredAndIgnoresNull) {
+    std::vector<recorder> many(maxviews);
+    mainwin->viewcount = 0;
+    mainwin->registerview(nullptr);
+    EXPECT_EQ(mainwin->viewcount, 0);
+    for (recorder& r : many) mainwin->registerview(&r);
+    EXPECT_EQ(mainwin->viewcount, maxviews);
+    mainwin->registerview(&first);
+    EXPECT_EQ(mainwin->viewcount, maxviews);
+    EXPECT_EQ(mainwin->viewlist[maxviews - 1], &many.back());
+    mainwin->dispatch(101, 1, 0, 0, 0, 0);
+    EXPECT_TRUE(first.seen.empty());
+    EXPECT_EQ(many.back().seen.size(), 1u);
+}
+
+TEST_F(routertest, ClicksAndCharactersMeetTheInputViewFirst) {
+    mainwin->onlbuttondown(7, 8, 1);
+    mainwin->onchar(0x41, 1, 0x1E);
+    mainwin->onmousemove(9, 10, 0);
+    mainwin->onmousewheel(300, 400, 0, 120);
+    mainwin->onkeydown(65, 1, 0x1E, 0);
+    EXPECT_EQ(input.seen, (std::vector<ev>{{0, 7, 8, 1, 0, 0}, {101, 0x41, 0x1E, 1, 0, 0}}));
+    EXPECT_EQ(first.seen, (std::vector<ev>{{1, 9, 10, 0, 0, 0}, {2, 300, 400, 0, 120, 0},
+                                            {100, 65, 0x1E, 1, 0, 0}}));
+}
+
+TEST_F(routertest, RightShiftAloneBecomesOneEventAtItsRelease) {
+    const int32_t ctrl = int32_t(int16_t(0xFF80));
+    // Press and release alone: nothing at the press, one event at the release.
+    mainwin->onkeydown(16, 1, 0x36, 0);
+    EXPECT_TRUE(first.seen.empty());
+    EXPECT_TRUE(input.seen.empty());
+    mainwin->onkeyup(16, 1, 0xC036, ctrl);
+    EXPECT_EQ(input.seen, (std::vector<ev>{{100, 16, 54, 1, ctrl, 0}}));
+    mainwin->onkeyup(16, 1, 0xC036, 0);
+    EXPECT_EQ(input.seen.size(), 1u);
+
+    // A key in between: it goes out, the release raises nothing.
+    input.seen.clear();
+    mainwin->onkeydown(16, 1, 0x36, 0);
+    mainwin->onkeydown(65, 1, 0x1E, 0);
+    mainwin->onkeyup(16, 1, 0xC036, 0);
+    EXPECT_TRUE(input.seen.empty());
+    EXPECT_EQ(first.seen, (std::vector<ev>{{100, 65, 0x1E, 1, 0, 0}}));
+
+    // Auto-repeat of right Shift is an ordinary key; the left Shift always is.
+    first.seen.clear();
+    mainwin->onkeydown(16, 1, 0x36, 0);
+    mainwin->onkeydown(16, 1, 0x4036, 0);
+    mainwin->onkeyup(16, 1, 0xC036, 0);
+    mainwin->onkeydown(16, 1, 0x2A, 0);
+    mainwin->onkeyup(16, 1, 0xC02A, 0);
+    EXPECT_TRUE(input.seen.empty());
+    EXPECT_EQ(first.seen, (std::vector<ev>{{100, 16, 0x4036, 1, 0, 0}, {100, 16, 0x2A, 1, 0, 0}}));
+}
+
+TEST(uilocktest, ReleasingAllHoldsLetsOtherThreadsInAndTakesThemBack) {
+    uiguard a(uilock());
+    uiguard b(uilock());
+    EXPECT_EQ(uimutex::held(), 2);
+    {
+        uiunlocked free;
+        EXPECT_EQ(uimutex::held(), 0);
+        bool got = false;
+        std::thread([&] {
+            got = uilock().try_lock();
+            if (got) uilock().unlock();
+        }).join();
+        EXPECT_TRUE(got);
+    }
+    EXPECT_EQ(uimutex::held(), 2);
+    bool got = true;
+    std::thread([&] {
+        got = uilock().try_lock();
+        if (got) uilock().unlock();
+    }).join();
+    EXPECT_FALSE(got);
+}
+} // namespace
