@@ -1,5 +1,6 @@
 #include "ime/imetables.h"
 #include "draw/blob.h"
+#include <vector>
 
 // Strong references, unlike LUMI_BLOB's weak ones: a static library yields
 // its data object only for a strong reference, and the tables are always
@@ -10,6 +11,61 @@
         extern const uint8_t lumidata_ime_##name##_end[];                          \
         return blob{lumidata_ime_##name, size_t(lumidata_ime_##name##_end - lumidata_ime_##name)}; \
     }())
+
+// The group of an entry as a number: its first three letters, big-endian,
+// zero for missing letters, so that a < aa < aaa < aab < ab as the
+// dictionary orders its groups.
+static uint32_t groupkey(const uint8_t* code) {
+    return uint32_t(code[0]) << 16 | uint32_t(code[1]) << 8 | code[2];
+}
+
+void wubirange(const imetables& t, const uint8_t* code, int n, bool wholegroup, int32_t& lo, int32_t& hi) {
+    int k = n < 3 ? n : 3;
+    uint8_t g[3] = {};
+    for (int i = 0; i < k; i++) g[i] = code[i];
+    uint32_t first = groupkey(g);
+    uint32_t last = wholegroup ? first : first + (uint32_t(1) << (8 * (3 - k))) - 1;
+    auto lower = [&](uint32_t key) {
+        int32_t a = 0, b = t.wubicount;
+        while (a < b) {
+            int32_t m = a + (b - a) / 2;
+            if (groupkey(t.wubicodes + 8 * size_t(m)) < key) a = m + 1; else b = m;
+        }
+        return a;
+    };
+    lo = lower(first);
+    hi = lower(last + 1);
+}
+
+static void buildindexes(imetables& t) {
+    static std::vector<int32_t> hintrecord, assocfirst;
+    if (t.charcount > 0) {
+        hintrecord.assign(size_t(t.charcount), -1);
+        for (int32_t i = t.charcount - 1; i >= 0; i--) hintrecord[size_t(t.hintchars[i])] = i;
+        t.hintrecord = hintrecord.data();
+    }
+    if (t.wubicount > 0) {
+        assocfirst.assign(size_t(hanzislots) * 4, -1);
+        bool complete = true;
+        for (int32_t i = 0; i < t.wubicount; i++) {
+            const uint8_t* p = t.wubitext + t.wubioffsets[i];
+            int32_t slot = t.wubioffsets[i + 1] - t.wubioffsets[i] >= 2 ? hanzislot(p[0], p[1]) : -1;
+            if (slot < 0) {
+                complete = false;
+                continue;
+            }
+            for (int k = 0; k < 4; k++) {
+                int32_t& e = assocfirst[size_t(slot) * 4 + size_t(k)];
+                if (e < 0) {
+                    e = i;
+                    break;
+                }
+            }
+        }
+        t.assocfirst = assocfirst.data();
+        t.assoccomplete = complete;
+    }
+}
 
 static imetables load() {
     imetables t;
@@ -48,6 +104,7 @@ static imetables load() {
         t.wubioffsets = reinterpret_cast<const int32_t*>(wo.data);
         t.wubicodes = wc.data;
     }
+    buildindexes(t);
     return t;
 }
 

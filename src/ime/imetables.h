@@ -18,7 +18,27 @@ struct imetables {
     int32_t wubicount = 0;
     const int32_t* wubioffsets = nullptr;     // wubicount + 1; entry i is [off[i], off[i+1])
     const uint8_t* wubicodes = nullptr;       // wubicount x 8
+
+    // Indexes over the tables above. They only shorten the scans: every
+    // lookup gives what a scan of the whole table in its order gives.
+    const int32_t* hintrecord = nullptr;      // per character number: its first hint record
+    const int32_t* assocfirst = nullptr;      // per GB2312 hanzi slot: its first 4 entries, -1 = none
+    bool assoccomplete = false;               // every entry begins with a GB2312 hanzi
 };
+
+// The slot of a GB2312 hanzi (lead B0-F7, trail A1-FE) in assocfirst, or -1.
+inline int32_t hanzislot(uint8_t lead, uint8_t trail) {
+    if (lead < 0xB0 || lead > 0xF7 || trail < 0xA1 || trail > 0xFE) return -1;
+    return (lead - 0xB0) * 94 + (trail - 0xA1);
+}
+constexpr int32_t hanzislots = 72 * 94;
+
+// The dictionary entries whose three-letter group begins with the first
+// min(n, 3) letters of code (n letters, n >= 1): a contiguous run [lo, hi),
+// since the dictionary is grouped by those letters. With wholegroup, the
+// run of the group of exactly those letters, which holds every entry whose
+// code equals code.
+void wubirange(const imetables& t, const uint8_t* code, int n, bool wholegroup, int32_t& lo, int32_t& hi);
 
 // The built-in tables. Missing or inconsistent data (a build without the
 // data files) yields empty tables, so every lookup finds nothing.

@@ -1,11 +1,17 @@
-// The dictionary lookups behind the candidate lists. Every one is a scan of
-// a table in its stored order: that order is the order of the candidates.
+// The dictionary lookups behind the candidate lists. Every one gives what a
+// scan of a table in its stored order gives: that order is the order of the
+// candidates. The indexes of imetables let the wubi scans start and end at
+// the group that can hold the composition, and let associate go straight to
+// the first entries of each character, so a keystroke costs microseconds.
 #include "ime/imetables.h"
 #include "ime/pyinput.h"
+#include <algorithm>
 #include <cstring>
 
 const uint8_t* hintcode(int32_t charnum) {
     const imetables& t = imedata();
+    if (charnum < 0 || charnum >= t.charcount) return nullptr;
+    if (t.hintrecord) return t.hintcodes + 8 * size_t(t.hintrecord[charnum]);
     for (int32_t i = 0; i < t.charcount; i++)
         if (t.hintchars[i] == charnum) return t.hintcodes + 8 * size_t(i);
     return nullptr;
@@ -82,6 +88,27 @@ void pyinput::previouspage() {
 void pyinput::associate() {
     candidatesshown = 1;
     int32_t digit = 6;
+    const imetables& t = imedata();
+    if (wubitext == t.wubitext && t.assocfirst && t.assoccomplete) {
+        // The first four entries of each character; the first four of all
+        // of them together are the first four a scan would meet.
+        int32_t found[24];
+        int32_t n = 0;
+        for (int k = 0; k < 6; k++) {
+            int32_t slot = hanzislot(uint8_t(shownchars[k][0]), uint8_t(shownchars[k][1]));
+            if (slot < 0) continue;   // no entry begins with anything but a hanzi
+            for (int j = 0; j < 4; j++)
+                if (t.assocfirst[4 * slot + j] >= 0) found[n++] = t.assocfirst[4 * slot + j];
+        }
+        std::sort(found, found + n);
+        n = int32_t(std::unique(found, found + n) - found);
+        for (int32_t j = 0; j < n && digit <= 9; j++) {
+            int32_t i = found[j];
+            list2->setcandidate(char('0' + digit++), reinterpret_cast<const char*>(wubitext + wubioffsets[i]),
+                                wubioffsets[i + 1] - wubioffsets[i]);
+        }
+        return;
+    }
     for (int32_t i = 0; i < wubicount && digit <= 9; i++) {
         const uint8_t* t = wubitext + wubioffsets[i];
         for (int k = 0; k < 6; k++) {
@@ -110,12 +137,21 @@ bool pyinput::wubilookup() {
         cand[len++] = ' ';
         list->setcandidate(char('0' + digit), cand, len);
     };
+    // Entries of the composition's code all lie in its group, and longer
+    // codes that begin with it in the groups that begin with its letters.
+    int32_t lo = 0, hi = wubicount, plo = 0, phi = wubicount;
+    const imetables& t = imedata();
+    if (wubicodes == t.wubicodes) {
+        const uint8_t* c = reinterpret_cast<const uint8_t*>(composition);
+        wubirange(t, c, n, true, lo, hi);
+        wubirange(t, c, n, false, plo, phi);
+    }
     int32_t placed = 0;
-    for (int32_t i = 0; i < wubicount && placed < 6; i++)
+    for (int32_t i = lo; i < hi && placed < 6; i++)
         if (codeword(wubicodes + 8 * size_t(i)) == w) place(list1, placed++, i);
     if (placed == 1 && n == 4) return true;
     int32_t digit = 6;
-    for (int32_t i = 0; i < wubicount && digit <= 9; i++) {
+    for (int32_t i = plo; i < phi && digit <= 9; i++) {
         uint64_t c = codeword(wubicodes + 8 * size_t(i));
         if ((c & mask) == w && c != w) place(list2, digit++, i);
     }

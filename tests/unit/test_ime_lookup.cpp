@@ -1,8 +1,10 @@
 // The lookups against the built-in tables, with rows taken from them.
+#include "ime/imetables.h"
 #include "ime/pyinput.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 struct ime : ::testing::Test {
@@ -128,4 +130,91 @@ TEST(digiselview, setcandidateReplacesInPlaceAndIgnoresOtherLabels) {
     l.clearcandidates();
     EXPECT_STREQ(l.text, "6789");
     EXPECT_EQ(l.lengths[9], 0);
+}
+
+namespace {
+// Straight scans of whole tables, as the lookups are defined; the lookups
+// may use indexes but must give the same lists.
+std::string code(const uint8_t* c) { return std::string(reinterpret_cast<const char*>(c), strnlen(reinterpret_cast<const char*>(c), 8)); }
+
+void refwubi(const pyinput& p, const std::string& comp, digiselview& r1, digiselview& r2) {
+    auto place = [&](digiselview& l, int digit, int32_t i) {
+        std::string s(reinterpret_cast<const char*>(p.wubitext + p.wubioffsets[i]),
+                      size_t(p.wubioffsets[i + 1] - p.wubioffsets[i]));
+        s += code(p.wubicodes + 8 * i) + " ";
+        l.setcandidate(char('0' + digit), s.data(), int32_t(s.size()));
+    };
+    uint8_t c8[8] = {};
+    memcpy(c8, comp.data(), comp.size());
+    uint64_t w = codeword(c8), mask = prefixmask(int(comp.size()));
+    int placed = 0;
+    for (int32_t i = 0; i < p.wubicount && placed < 6; i++)
+        if (codeword(p.wubicodes + 8 * i) == w) place(r1, placed++, i);
+    if (placed == 1 && comp.size() == 4) return;
+    int digit = 6;
+    for (int32_t i = 0; i < p.wubicount && digit <= 9; i++) {
+        uint64_t c = codeword(p.wubicodes + 8 * i);
+        if ((c & mask) == w && c != w) place(r2, digit++, i);
+    }
+}
+
+void refassociate(const pyinput& p, digiselview& r2) {
+    int digit = 6;
+    for (int32_t i = 0; i < p.wubicount && digit <= 9; i++) {
+        const uint8_t* t = p.wubitext + p.wubioffsets[i];
+        for (auto& c : p.shownchars)
+            if (t[0] == uint8_t(c[0]) && t[1] == uint8_t(c[1])) {
+                r2.setcandidate(char('0' + digit++), reinterpret_cast<const char*>(t),
+                                p.wubioffsets[i + 1] - p.wubioffsets[i]);
+                break;
+            }
+    }
+}
+} // namespace
+
+TEST_F(ime, wubiLookupGivesWhatAWholeScanGives) {
+    std::vector<std::string> comps;
+    for (char a = 'a'; a <= 'z'; a++) {
+        comps.push_back(std::string(1, a));
+        for (char b = 'a'; b <= 'z'; b++) comps.push_back(std::string{a, b});
+    }
+    for (int32_t i = 0; i < p.wubicount; i += 1499) {
+        std::string c = code(p.wubicodes + 8 * i);
+        comps.push_back(c.substr(0, 3));
+        comps.push_back(c);
+        comps.push_back(c + "y");
+    }
+    for (const char* c : {"yyyy", "aaaa", "kbsk", "zzz"}) comps.push_back(c);
+    for (auto& c : comps) {
+        compose(c.c_str());
+        digiselview r1(0, 5), r2(6, 9);
+        p.wubilookup();
+        refwubi(p, c, r1, r2);
+        ASSERT_STREQ(p.list1->text, r1.text) << c;
+        if (!(c.size() == 4 && p.list1->lengths[0] && !p.list1->lengths[1])) {
+            ASSERT_STREQ(p.list2->text, r2.text) << c;
+        }
+    }
+}
+
+TEST_F(ime, associateGivesWhatAWholeScanGives) {
+    std::string prev;
+    int checked = 0;
+    for (int32_t i = 0; i < p.charcount; i++) {
+        std::string syl = code(p.pinyincodes + 8 * i);
+        if (syl == prev) continue;
+        prev = syl;
+        compose(syl.c_str());
+        p.scanpos = p.pinyinpage(0);
+        for (int page = 0; page < 2; page++) {
+            digiselview r2(6, 9);
+            p.list2->clearcandidates();
+            p.associate();
+            refassociate(p, r2);
+            ASSERT_STREQ(p.list2->text, r2.text) << syl;
+            p.scanpos = p.pinyinpage(p.scanpos);
+            checked++;
+        }
+    }
+    EXPECT_GT(checked, 700);
 }

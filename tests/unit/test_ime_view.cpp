@@ -43,6 +43,20 @@ struct imeview : ::testing::Test {
         candidatesshown = 0;
         dquoteopen = squoteopen = 1;
     }
+    // A fresh input method in the same window.
+    void reset() {
+        rec->events.clear();
+        memset(p->composition, 0, sizeof p->composition);
+        p->list1->clearcandidates();
+        p->list2->clearcandidates();
+        p->scanpos = 0;
+        memset(p->shownchars, 0, sizeof p->shownchars);
+        p->mode = 0;
+        p->lastmode = 1;
+        p->fullwidth = 0;
+        candidatesshown = 0;
+        dquoteopen = squoteopen = 1;
+    }
     void type(const char* keys) {
         for (const char* k = keys; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
     }
@@ -122,7 +136,7 @@ TEST_F(imeview, keySequences) {
         {0, 1, "\r\b", "\r\b", ""},
     };
     for (auto& c : cases) {
-        SetUp();
+        reset();
         p->mode = c.mode;
         p->fullwidth = uint8_t(c.full);
         type(c.keys);
@@ -130,7 +144,7 @@ TEST_F(imeview, keySequences) {
         EXPECT_STREQ(p->composition, c.left) << c.keys;
     }
     // Backspace looks up again as a letter does: in wubi mode it may commit.
-    SetUp();
+    reset();
     p->mode = 1;
     type("kbskk");
     p->mode = 2;
