@@ -5,9 +5,9 @@
 //   feed ascii|mixed BYTES
 //     creates the pty, writes lumi.txt naming its slave in the working
 //     directory, prints the slave path, then reads one line from stdin:
-//   go PID X Y W H
+//   go PID X Y W H [XPID]
 //     lumi's process id and the screen rectangle to watch (the lower part of
-//     lumi's editor). Waits until lumi holds the slave open (after its
+//     lumi's editor), and optionally the X server's process id. Waits until lumi holds the slave open (after its
 //     "连接"), writes the text as fast as the line takes it, and watches the
 //     rectangle (MIT-SHM screen grabs every few milliseconds) until it has
 //     stayed unchanged for a while after the last byte went out. The moment
@@ -102,9 +102,13 @@ int main(int argc, char** argv) {
     std::printf("%s\n", name);
     std::fflush(stdout);
 
-    int pid, x, y, w, h;
+    int pid, x, y, w, h, xpid = 0;
     char word[8];
     if (std::scanf("%7s %d %d %d %d %d", word, &pid, &x, &y, &w, &h) != 6) return 2;
+    // Optionally the X server's process id, whose CPU is reported too.
+    if (std::scanf("%d", &xpid) != 1) xpid = 0;
+    const char* gm = std::getenv("FEED_GRABMS");
+    int grabus = (gm ? std::atoi(gm) : 4) * 1000;
 
     Display* d = XOpenDisplay(nullptr);
     if (!d || !XShmQueryExtension(d)) {
@@ -129,7 +133,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    double cpu0 = cpuof(pid);
+    double cpu0 = cpuof(pid), xcpu0 = xpid ? cpuof(xpid) : 0;
     double t0 = now();
     std::atomic<bool> written{false};
     std::atomic<double> twritten{0};
@@ -162,15 +166,16 @@ int main(int argc, char** argv) {
             since = t;
         }
         if (written && t - since > quiet && t - twritten.load() > quiet) break;
-        usleep(4000);
+        usleep(useconds_t(grabus));
     }
     writer.join();
     double cpu = cpuof(pid) - cpu0;
+    double xcpu = xpid ? cpuof(xpid) - xcpu0 : 0;
     double secs = laststart - t0;
     std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, lumi cpu %.2f s (%.3f s/MB), "
-                "written after %.3f s, %ld grabs\n",
+                "X server cpu %.2f s, written after %.3f s, %ld grabs\n",
                 mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
-                cpu / (double(data.size()) / 1e6), twritten.load() - t0, grabs);
+                cpu / (double(data.size()) / 1e6), xcpu, twritten.load() - t0, grabs);
     XShmDetach(d, &shm);
     shmdt(shm.shmaddr);
     XCloseDisplay(d);

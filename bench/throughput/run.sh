@@ -9,7 +9,7 @@
 # reports the time from the first byte to the moment the last line is on the
 # screen (watched with screen grabs), MB/s, and lumi's CPU seconds.
 # LUMI_BINARY_DIR names the build holding lumi (default: <source>/build).
-set -euo pipefail
+set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
 sizes=("$@")
@@ -30,7 +30,7 @@ for size in "${sizes[@]}"; do
     lumi_start
     lumi_click "$connect_x" "$connect_y"
     # The lower part of the editor (y 400 to 577): the last lines end there.
-    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400)) 850 178" >&"${FEED[1]}"
+    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400)) 850 178 $E2E_XVFB_PID" >&"${FEED[1]}"
     line=""
     read -r -u "${FEED[0]}" line || true
     wait "$FEED_PID" || e2e_fail "feed failed for $kind $size"
