@@ -1,0 +1,139 @@
+// The editor on a full buffer (999,999 bytes of mixed ASCII and GBK lines, as
+// a long serial session leaves it): one received piece of 64 bytes with its
+// layout and its redraw, and one Down key with its redraw. Both must stay
+// well under a millisecond so that the display keeps up with fast lines and
+// the window keeps answering.
+#include "app/bitmapwin.h"
+#include "app/daviddlg.h"
+#include "draw/font.h"
+#include "editor/editview.h"
+#include "platform/platform.h"
+#include <benchmark/benchmark.h>
+#include <string>
+
+namespace {
+struct nodesktop : platform {
+    void present() override {}
+    bool openfiledialog(const char*, const char*, std::string&) override { return false; }
+    bool savefiledialog(const char*, const char*, std::string&) override { return false; }
+    bool askyesno(const char*) override { return false; }
+    bool putclipboard(const char*, int) override { return true; }
+    bool getclipboard(std::string&) override { return false; }
+    bool leftshiftdown() override { return false; }
+};
+
+// Lines as a device and its user produce them: log lines, numbers, Chinese
+// status texts, some tabs.
+std::string mixedline(unsigned i) {
+    static const char* hz[] = {"温度正常", "串口工具接收数据", "发送文件完成", "电压", "中文输入法测试行"};
+    std::string s;
+    s.append("[").append(std::to_string(100000 + i)).append("] ");
+    switch (i % 4) {
+    case 0: s.append("uart0: rx=115200 tx ok status 0x3F"); break;
+    case 1: s.append(hz[i % 5]).append(" value=").append(std::to_string(i * 37 % 1000)); break;
+    case 2: s.append("\tsensor\t").append(hz[(i / 3) % 5]).append(" reading 23.5C"); break;
+    default: s.append("the quick brown fox jumps over the lazy dog again and again"); break;
+    }
+    s.append("\r\n");
+    return s;
+}
+
+editview* fullbuffer() {
+    static editview* e = nullptr;
+    if (e) return e;
+    theplatform = new nodesktop;
+    DavidDlg* dlg = new DavidDlg;
+    dlg->oninitdialog(850, 578);
+    e = mainwin->mainedit;
+    std::string text;
+    for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
+    e->addreceived(text.data(), int32_t(text.size()));
+    mainwin->flushpending();
+    return e;
+}
+
+void checkfont(benchmark::State& state) {
+    if (fontcount == 0) state.SkipWithError("no built-in font: drawing would draw nothing");
+}
+} // namespace
+
+static void BM_Receive64WithDraw(benchmark::State& state) {
+    editview* e = fullbuffer();
+    checkfont(state);
+    std::string feed;
+    for (unsigned i = 0; feed.size() < 1 << 20; i++) feed += mixedline(i * 7 + 3);
+    size_t at = 0;
+    for (auto _ : state) {
+        if (at + 64 > feed.size()) at = 0;
+        e->addreceived(feed.data() + at, 64);
+        mainwin->flushpending();
+        at += 64;
+    }
+    state.counters["length"] = e->length;
+    state.counters["lines"] = e->linecount;
+    state.SetBytesProcessed(int64_t(state.iterations()) * 64);
+}
+
+static void BM_Receive64LayoutOnly(benchmark::State& state) {
+    editview* e = fullbuffer();
+    std::string feed;
+    for (unsigned i = 0; feed.size() < 1 << 20; i++) feed += mixedline(i * 5 + 1);
+    size_t at = 0;
+    for (auto _ : state) {
+        if (at + 64 > feed.size()) at = 0;
+        e->addreceived(feed.data() + at, 64);
+        at += 64;
+    }
+    mainwin->flushpending();
+    state.SetBytesProcessed(int64_t(state.iterations()) * 64);
+}
+
+static void BM_Receive4096WithDraw(benchmark::State& state) {
+    editview* e = fullbuffer();
+    checkfont(state);
+    std::string feed;
+    for (unsigned i = 0; feed.size() < 4 << 20; i++) feed += mixedline(i * 3 + 2);
+    size_t at = 0;
+    for (auto _ : state) {
+        if (at + 4096 > feed.size()) at = 0;
+        e->addreceived(feed.data() + at, 4096);
+        mainwin->flushpending();
+        at += 4096;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
+}
+
+static void BM_KeyDownWithDraw(benchmark::State& state) {
+    editview* e = fullbuffer();
+    checkfont(state);
+    e->cursortopos(e->length / 3);
+    for (auto _ : state) {
+        if (e->curline >= e->linecount - 1) {
+            state.PauseTiming();
+            e->cursortopos(e->length / 3);
+            state.ResumeTiming();
+        }
+        mainwin->dispatch(100, 40, 0, 1, 0, 0);
+    }
+}
+
+static void BM_DrawOnly(benchmark::State& state) {
+    editview* e = fullbuffer();
+    checkfont(state);
+    e->cursortopos(e->length / 2);
+    for (auto _ : state) e->draw();
+}
+
+static void BM_FullLayout(benchmark::State& state) {
+    editview* e = fullbuffer();
+    for (auto _ : state) e->wraplines();
+    state.SetBytesProcessed(int64_t(state.iterations()) * e->length);
+}
+
+BENCHMARK(BM_Receive64WithDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Receive64LayoutOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Receive4096WithDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyDownWithDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
