@@ -410,10 +410,12 @@ def trace(ch, eps=0.8):
         if thick > 9 * scale and area > (14 * scale) ** 2:
             strokes += hatch(comp, 3.0)        # a solid shape: fill it
             continue
-        if max(w, h) < 7:                      # a dot: a small closed mark
-            cy, cx = rows.mean() / scale, cols.mean() / scale
-            r = max(1.0, min(w, h) / 3)
-            strokes.append([(cx - r, cy - r), (cx + r, cy - r), (cx + r, cy + r), (cx - r, cy + r), (cx - r, cy - r)])
+        if max(w, h) < 24 and 2 * thick / scale >= 0.5 * max(w, h):
+            # a round dot: a filled disc, at least big enough to show at text size
+            cy, cx = rows.mean(), cols.mean()
+            r = max(math.sqrt(area / math.pi), 3.5 * scale)
+            yy, xx = np.ogrid[:comp.shape[0], :comp.shape[1]]
+            strokes += hatch((yy - cy) ** 2 + (xx - cx) ** 2 <= r * r, 2.0)
             continue
         sk = skeletonize(comp)
         paths, adj = skeleton_paths(sk)
@@ -543,13 +545,9 @@ MARKS = {
     'diaeresis': dots((-3.5, 3.5), -9),
 }
 
-PINYIN = [('a', 'macron'), ('a', 'acute'), ('a', 'caron'), ('a', 'grave'),
-          ('o', 'macron'), ('o', 'acute'), ('o', 'caron'), ('o', 'grave'),
-          ('e', 'macron'), ('e', 'acute'), ('e', 'caron'), ('e', 'grave'),
-          ('i', 'macron'), ('i', 'acute'), ('i', 'caron'), ('i', 'grave'),
-          ('u', 'macron'), ('u', 'acute'), ('u', 'caron'), ('u', 'grave'),
-          ('u', 'diaeresis macron'), ('u', 'diaeresis acute'), ('u', 'diaeresis caron'),
-          ('u', 'diaeresis grave'), ('u', 'diaeresis'), ('e', 'circumflex')]
+PINYIN = [(v, m) for v in 'aeiou' for m in ('macron', 'acute', 'caron', 'grave')] + \
+    [('u', 'diaeresis macron'), ('u', 'diaeresis acute'), ('u', 'diaeresis caron'),
+     ('u', 'diaeresis grave'), ('u', 'diaeresis'), ('e', 'circumflex')]
 
 
 def pinyin(h, trail):
