@@ -209,7 +209,7 @@ std::mutex reportlock;
 std::vector<std::pair<int, std::string>> reports;
 std::string localtext;
 transferlink lumilink;
-void (*onreport)(const char*) = nullptr;
+std::atomic<void (*)(const char*)> onreport{nullptr};
 
 void keepstatus(const char* t, int left, bool frequent) {
     {
@@ -217,7 +217,7 @@ void keepstatus(const char* t, int left, bool frequent) {
         reports.emplace_back(left, t);
     }
     lumilink.status(t, left, frequent);
-    if (onreport) onreport(t);
+    if (auto f = onreport.load()) f(t);
 }
 void keeplocal(const char* p, int32_t n) {
     {
@@ -258,15 +258,19 @@ protected:
         std::fprintf(f, "%s 115200\n", line.path[0].c_str());
         std::fclose(f);
         {
-            uiguard g(uilock());
-            ASSERT_TRUE(rs232open());
+            std::lock_guard<std::mutex> g(reportlock);
+            reports.clear();
+            localtext.clear();
         }
-        lumilink = transferio;
-        transferio.status = keepstatus;
-        transferio.local = keeplocal;
-        std::lock_guard<std::mutex> g(reportlock);
-        reports.clear();
-        localtext.clear();
+        // Hooked before the serial thread first runs (it starts with the
+        // first connect), and never unhooked: the thread outlives each test.
+        if (transferio.status != keepstatus) {
+            lumilink = transferio;
+            transferio.status = keepstatus;
+            transferio.local = keeplocal;
+        }
+        uiguard g(uilock());
+        ASSERT_TRUE(rs232open());
     }
     void TearDown() override {
         onreport = nullptr;
@@ -274,7 +278,6 @@ protected:
             uiguard g(uilock());
             mainwin->dispatch(308, 0, 0, 0, 0, 0);
         }
-        transferio = lumilink;
         ASSERT_EQ(chdir(home), 0);
         std::string cmd = std::string("rm -rf '") + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
