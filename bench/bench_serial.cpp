@@ -71,7 +71,7 @@ bool setup() {
     mainwin->dispatch(307, 0, 0, 0, 0, 0);
     CLRS232* s = mainrs232.load();
     if (!s || !s->active.load()) return false;
-    uiguard g(uilock());
+    std::lock_guard<std::mutex> rl(s->readlock);
     s->onreceive = countingreceive;
     return true;
 }

@@ -93,10 +93,12 @@ bool CLRS232::onidle(int32_t) {
     int32_t got = 0;
     bool gone = false, failed = false;
     uint32_t gen;
+    void (*processing)(uint32_t);
     {
         std::lock_guard<std::mutex> rl(readlock);
         if (!active.load() || hcom < 0) return true;
         gen = generation.load();
+        processing = onreceive;
         // The first bytes may be long in coming; then the read goes on while
         // bytes follow within a few milliseconds, up to the read unit; and
         // whatever more is already waiting is taken at once, up to a batch.
@@ -116,7 +118,7 @@ bool CLRS232::onidle(int32_t) {
         ssize_t r = read(wakefd, &v, sizeof v);   // a close's wake-up, spent
         (void)r;
     }
-    if (got > 0 && onreceive) onreceive(uint32_t(got));
+    if (got > 0 && processing) processing(uint32_t(got));
     if (gone) portlost(this, gen);
     else if (failed) usleep(10000);   // a failing line is not read in a tight loop
     return true;
@@ -176,12 +178,12 @@ bool rs232open() {
         s->thread.detach();
     }
     if (s->active.load()) rs232close();
-    s->onreceive = rs232receive;
     static char name[configmax + 1];
     int32_t baud = 0;
     readconfig(configfile, name, sizeof name, &baud);
     {
         std::lock_guard<std::mutex> rl(s->readlock);
+        s->onreceive = rs232receive;
         s->rxfill = 0;
         s->rxused = 0;
     }

@@ -45,7 +45,7 @@ public:
     char* rxbuf;                          // rxcapacity bytes
     int32_t rxfill = 0;                   // bytes held in rxbuf
     int32_t rxused = 0;                   // bytes at its front already processed
-    void (*onreceive)(uint32_t) = nullptr;
+    void (*onreceive)(uint32_t) = nullptr;   // set under readlock
     std::atomic<uint8_t> active{0};       // polling reads and writes happen only while set
 
     // Not in the way of the fields above: how the thread waits and how
