@@ -11,7 +11,7 @@
 const uint8_t* hintcode(int32_t charnum) {
     const imetables& t = imedata();
     if (charnum < 0 || charnum >= t.charcount) return nullptr;
-    if (t.hintrecord) return t.hintcodes + 8 * size_t(t.hintrecord[charnum]);
+    if (t.hintrecord) return t.hintrecord[charnum] < 0 ? nullptr : t.hintcodes + 8 * size_t(t.hintrecord[charnum]);
     for (int32_t i = 0; i < t.charcount; i++)
         if (t.hintchars[i] == charnum) return t.hintcodes + 8 * size_t(i);
     return nullptr;
