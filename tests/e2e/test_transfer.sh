@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# A file sent from the real window: "连接", then "发送文件" with the path typed
+# into the GTK file chooser; lumi-peer receive on the other end of the line
+# takes the file whole, with its modification time, and answers.
+source "$(dirname "$0")/lib.sh"
+e2e_init
+command -v python3 >/dev/null || { echo "missing python3" >&2; exit 1; }
+PEER_BIN=${PEER_BIN:-$LUMI_BINARY_DIR/lumi-peer}
+[ -x "$PEER_BIN" ] || { echo "no lumi-peer at $PEER_BIN" >&2; exit 1; }
+
+# A null-modem cable: two pty pairs whose masters are joined. lumi.txt names
+# one slave, lumi-peer opens the other; the slaves stay open here so either
+# program may come and go.
+python3 - "$E2E_DIR" <<'PY' >"$E2E_DIR/cable.log" 2>&1 &
+import os, select, sys, tty
+d = sys.argv[1]
+pairs = [os.openpty() for _ in range(2)]
+for m, s in pairs:
+    tty.setraw(s)
+names = [os.ttyname(s) for _, s in pairs]
+with open(os.path.join(d, "other.port"), "w") as f:
+    f.write(names[1])
+with open(os.path.join(d, "lumi.txt"), "w") as f:
+    f.write(names[0] + " 115200\n")
+masters = [m for m, _ in pairs]
+while not os.path.exists(os.path.join(d, "stop")):
+    r, _, _ = select.select(masters, [], [], 0.05)
+    for i, m in enumerate(masters):
+        if m in r:
+            try:
+                data = os.read(m, 4096)
+            except OSError:
+                continue
+            os.write(masters[1 - i], data)
+PY
+CABLE_PID=$!
+trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $CABLE_PID 2>/dev/null; [ -n "${PEER_PID:-}" ] && kill $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
+
+e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the cable wrote no lumi.txt"
+slave=$(cut -d' ' -f1 lumi.txt)
+other=$(cat other.port)
+
+mkdir -p out in
+head -c 70001 /dev/urandom >out/payload.bin
+touch -d '2021-03-04 05:06:07' out/payload.bin
+
+"$PEER_BIN" receive "$other" "$E2E_DIR/in" >peer.out 2>peer.err &
+PEER_PID=$!
+
+lumi_start
+holds() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0
+  done
+  return 1
+}
+e2e_until "$E2E_TIMEOUT" holds "$PEER_PID" "$other" || e2e_fail "lumi-peer did not open $other"
+
+# Buttons on an 850-pixel surface: u = 12, button i centred at 72 i + 30.
+lumi_click 534 46                        # "连接"
+e2e_until "$E2E_TIMEOUT" holds "$LUMI_PID" "$slave" || e2e_fail "lumi did not open $slave"
+
+lumi_click 678 46                        # "发送文件"
+id=$(lumi_window "打开")
+[ -n "$id" ] || e2e_fail "no file chooser"
+xdotool windowfocus --sync "$id" 2>/dev/null || true
+xdotool type --delay 30 -- "$E2E_DIR/out/payload.bin"
+sleep 0.3
+xdotool key --delay 40 Return
+e2e_until "$E2E_TIMEOUT" lumi_nowindow "打开" || e2e_fail "the file chooser stayed open"
+
+peer_done() { ! kill -0 "$PEER_PID" 2>/dev/null; }
+e2e_until 60 peer_done || e2e_fail "lumi-peer received no file: $(cat peer.err)"
+wait "$PEER_PID"
+rc=$?
+PEER_PID=""
+[ "$rc" = 0 ] || e2e_fail "lumi-peer ended with $rc: $(cat peer.err)"
+cmp -s out/payload.bin in/payload.bin || e2e_fail "the received file differs"
+[ "$(stat -c %Y in/payload.bin)" = "$(stat -c %Y out/payload.bin)" ] ||
+  e2e_fail "modification time $(stat -c %Y in/payload.bin), want $(stat -c %Y out/payload.bin)"
+[ "$(printf 'payload.bin\t70001')" = "$(cat peer.out)" ] || e2e_fail "lumi-peer printed $(cat peer.out)"
+lumi_shot sent >/dev/null
+lumi_alive || e2e_fail "lumi ended"
+e2e_pass
