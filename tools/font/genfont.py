@@ -695,7 +695,7 @@ def glyph_for(gb, h):
         return userglyph(gb)
     ch = gbchar(gb)
     if 0xB0 <= lead <= 0xF7:
-        return finish(hanzi(ch), 1.5)
+        return finish(hanzi(ch), 2.0)
     if lead == 0xA9:
         return boxdrawing(ch)
     if lead == 0xA2:
