@@ -45,7 +45,6 @@ LUMI_FRAME_W=0       # top-level size minus client size (header bar, borders)
 LUMI_FRAME_H=0
 E2E_FAILED=0
 E2E_LASTCLICK=0
-E2E_SHOTS=0
 
 e2e_log() { echo "[$E2E_NAME] $*" >&2; }
 
@@ -101,6 +100,7 @@ e2e_init() {
   done
   [ -x "$LUMI_BIN" ] || { echo "no lumi at $LUMI_BIN" >&2; exit 1; }
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lumi-e2e-$E2E_NAME.XXXXXX")
+  rm -rf "$LUMI_BINARY_DIR/e2e-artifacts/$E2E_NAME"
   trap e2e_cleanup EXIT
   trap 'exit 130' INT TERM
   local fifo="$E2E_DIR/.display"
@@ -161,11 +161,34 @@ color_box() {
 
 # Screenshot of the whole screen into the scratch directory; prints its path.
 lumi_shot() {
-  E2E_SHOTS=$((E2E_SHOTS + 1))
-  local f
-  f="$E2E_DIR/$(printf '%02d' "$E2E_SHOTS")-${1:-shot}.png"
+  # Numbered by the files already there: callers run this in $(...).
+  local f n
+  n=$(find "$E2E_DIR" -maxdepth 1 -name '[0-9]*-*.png' | wc -l)
+  f="$E2E_DIR/$(printf '%02d' $((n + 1)))-${1:-shot}.png"
   import -window root "$f" 2>/dev/null || return 1
   echo "$f"
+}
+
+# A screenshot for polling: always the same file; prints its path.
+lumi_peek() {
+  local f="$E2E_DIR/.peek.png"
+  import -window root "$f" 2>/dev/null || return 1
+  echo "$f"
+}
+
+# True when surface pixel (x, y) on screen now has colour RRGGBB.
+lumi_pixel_is() {
+  local shot
+  shot=$(lumi_peek) || return 1
+  [ "$(pixel "$shot" "$1" "$2")" = "$(echo "$3" | tr a-f A-F)" ]
+}
+
+# True when the surface rectangle x y w h on screen now differs from the
+# given checksum (from region_sum).
+lumi_region_differs() {
+  local shot
+  shot=$(lumi_peek) || return 1
+  [ "$(region_sum "$shot" "$1" "$2" "$3" "$4")" != "$5" ]
 }
 
 # Finds where the drawing area sits on the screen: its row 0 and column 0 are

@@ -31,6 +31,7 @@ constexpr int pressedholdms = 80;
 
 GtkWidget* window = nullptr;
 GtkWidget* area = nullptr;
+GtkWidget* menubutton = nullptr;
 DavidDlg* dialog = nullptr;
 const char* programversion = "";
 std::thread::id windowthread;
@@ -202,9 +203,15 @@ gboolean onkeypress(GtkWidget*, GdkEventKey* ev, gpointer) {
     int32_t ctrl = keys.ctrlstate();
     if (ev->state & GDK_CONTROL_MASK) ctrl |= int32_t(int16_t(0xFF80));   // held since before focus
     k.ctrl = ctrl < 0;
-    // Keys pressed with Alt, F10 and Alt itself are system keys: the window
-    // never sees them, and neither does GTK (no mnemonics, no menu keys).
-    if (systemkey(k)) return TRUE;
+    // Keys pressed with Alt, F10 and Alt itself are system keys: the drawing
+    // window never sees them. F10 and Alt+Space open the window's menu, as
+    // they open a window menu elsewhere; nothing else of GTK's key handling
+    // (mnemonics, focus moves) applies.
+    if (systemkey(k)) {
+        if (!k.repeat && (ev->keyval == GDK_KEY_F10 || (k.alt && ev->keyval == GDK_KEY_space)))
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(menubutton), TRUE);
+        return TRUE;
+    }
     int32_t flags = keyflags(k, false);
     mainwin->onkeydown(virtualkey(k), 1, flags, ctrl);
     uint8_t bytes[4];
@@ -260,7 +267,7 @@ GtkWidget* buildheader() {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), about);
     gtk_widget_show_all(menu);
 
-    GtkWidget* button = gtk_menu_button_new();
+    GtkWidget* button = menubutton = gtk_menu_button_new();
     gtk_widget_set_name(button, "lumi-menu");
     gtk_widget_set_can_focus(button, FALSE);
     gtk_menu_button_set_popup(GTK_MENU_BUTTON(button), menu);
