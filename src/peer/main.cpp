@@ -106,7 +106,10 @@ void drawbar(int percent) {
     barshown = true;
 }
 
+std::mutex outputlock;   // the sender's thread and the main thread both report
+
 void peerstatus(const char* text, int left, bool frequent) {
+    std::lock_guard<std::mutex> g(outputlock);
     if (frequent) {
         // The right pane's reports are "...N%": the progress of a send or a
         // receive. The left pane's only repeat what is being transferred.
@@ -261,7 +264,9 @@ int runsend(const std::string& port, const std::string& file, int baud) {
     }
     sender.join();
     if (!sent) die(1, "the send failed");
-    if (!answered(savedas)) die(1, "no acknowledgement from the receiver");
+    if (!answered(savedas))
+        die(1, st.st_size == 0 ? "no acknowledgement: a receiver saves nothing for an empty file"
+                               : "no acknowledgement from the receiver");
     std::fprintf(stderr, "the receiver saved %s\n", shown(savedas.c_str()).c_str());
     return 0;
 }
