@@ -28,6 +28,7 @@ lumi_click "$(button_x 2)" 46           # "另存"
 id=$(lumi_window "另存为")
 [ -n "$id" ] || e2e_fail "no save dialog"
 xdotool windowfocus --sync "$id" 2>/dev/null || true
+sleep 0.5   # the chooser takes its keys once it has settled
 xdotool type --delay 30 -- "$E2E_DIR/pasted.txt"
 sleep 0.3
 xdotool key Return
