@@ -12,7 +12,8 @@
 # coordinates: (0, 0) is the top-left pixel of lumi's drawing area, wherever
 # the window and its header bar put it on the screen.
 #
-# Environment: LUMI_BINARY_DIR (build directory holding `lumi`, default
+# Environment: LUMI_LAUNCH, when set, is a command that lumi_start puts in
+# front of lumi (a debugger, say); LUMI_BINARY_DIR (build directory holding `lumi`, default
 # <source>/build) and LUMI_SOURCE_DIR (default: two levels above this file).
 # Set E2E_KEEP=1 to keep the scratch directory; on failure, the screenshots
 # and lumi's output are copied to $LUMI_BINARY_DIR/e2e-artifacts/<test>/.
@@ -29,6 +30,9 @@
 set -u
 
 E2E_NAME=$(basename "${0:-e2e}" .sh)
+# Processes started here end with the test even when it is killed outright.
+E2E_TIED=""
+setpriv --pdeathsig TERM true 2>/dev/null && E2E_TIED="setpriv --pdeathsig TERM"
 LUMI_SOURCE_DIR=${LUMI_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 LUMI_BINARY_DIR=${LUMI_BINARY_DIR:-$LUMI_SOURCE_DIR/build}
 LUMI_BIN=${LUMI_BIN:-$LUMI_BINARY_DIR/lumi}
@@ -38,6 +42,7 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-20}      # seconds any single wait may take
 E2E_DIR=""           # scratch directory; lumi's working directory
 E2E_XVFB_PID=""
 LUMI_PID=""
+E2E_LAUNCHER_PID=""
 LUMI_WID=""          # X id of lumi's top-level window
 LUMI_X0=0            # screen position of surface (0, 0)
 LUMI_Y0=0
@@ -51,6 +56,7 @@ e2e_log() { echo "[$E2E_NAME] $*" >&2; }
 e2e_cleanup() {
   local rc=$?
   [ -n "$LUMI_PID" ] && kill "$LUMI_PID" 2>/dev/null && wait "$LUMI_PID" 2>/dev/null
+  [ -n "$E2E_LAUNCHER_PID" ] && kill "$E2E_LAUNCHER_PID" 2>/dev/null && wait "$E2E_LAUNCHER_PID" 2>/dev/null
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null && wait "$E2E_XVFB_PID" 2>/dev/null
   if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ]; then
     if [ "$E2E_FAILED" = 1 ] || [ "$rc" != 0 ]; then
@@ -106,7 +112,7 @@ e2e_init() {
   local fifo="$E2E_DIR/.display"
   mkfifo "$fifo"
   # -displayfd: the server picks a free display itself and writes its number.
-  Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+  $E2E_TIED Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local num
   read -r -t "$E2E_TIMEOUT" num <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
@@ -222,9 +228,21 @@ e2e_find_origin() {
 lumi_start() {
   LUMI_CLIENT_W=850
   LUMI_CLIENT_H=578
-  "$LUMI_BIN" "$@" >"$E2E_DIR/lumi.log" 2>&1 &
-  LUMI_PID=$!
   local end=$(( $(date +%s) + E2E_TIMEOUT ))
+  if [ -n "${LUMI_LAUNCH:-}" ]; then
+    # shellcheck disable=SC2086
+    $E2E_TIED $LUMI_LAUNCH "$LUMI_BIN" "$@" >"$E2E_DIR/lumi.log" 2>&1 &
+    E2E_LAUNCHER_PID=$!
+    while [ -z "$LUMI_PID" ]; do
+      kill -0 "$E2E_LAUNCHER_PID" 2>/dev/null || { cat "$E2E_DIR/lumi.log" >&2; e2e_fail "$LUMI_LAUNCH ended"; }
+      [ "$(date +%s)" -ge "$end" ] && e2e_fail "no lumi under $LUMI_LAUNCH"
+      LUMI_PID=$(pgrep -P "$E2E_LAUNCHER_PID" -f "$LUMI_BIN" | head -1)
+      [ -n "$LUMI_PID" ] || sleep 0.1
+    done
+  else
+    $E2E_TIED "$LUMI_BIN" "$@" >"$E2E_DIR/lumi.log" 2>&1 &
+    LUMI_PID=$!
+  fi
   while [ -z "$LUMI_WID" ]; do
     kill -0 "$LUMI_PID" 2>/dev/null || { cat "$E2E_DIR/lumi.log" >&2; e2e_fail "lumi ended at start"; }
     [ "$(date +%s)" -ge "$end" ] && e2e_fail "no lumi window"
