@@ -145,6 +145,62 @@ bool desktopplatform::getclipboard(std::string& text) {
     return true;
 }
 
+GdkPixbuf* makeicon(int size) {
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(img);
+    cairo_scale(cr, size / 128.0, size / 128.0);
+    auto rounded = [cr](double x, double y, double w, double h, double r) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
+        cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
+        cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
+        cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+        cairo_close_path(cr);
+    };
+    auto fillstroke = [cr](double r, double g, double b, double sr, double sg, double sb, double w) {
+        cairo_set_source_rgb(cr, r, g, b);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgb(cr, sr, sg, sb);
+        cairo_set_line_width(cr, w);
+        cairo_stroke(cr);
+    };
+    const double ink = 0x20 / 255.0;
+    // The yellow window with its green button bar...
+    rounded(6, 6, 116, 116, 18);
+    fillstroke(1, 1, 0, ink, ink, ink, 4);
+    rounded(16, 16, 96, 20, 3);
+    fillstroke(1, 1, 1, 0, 0.75, 0, 3);
+    cairo_set_source_rgb(cr, ink, ink, ink);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    static const double dashes[][2] = {{24, 52}, {60, 70}, {78, 104}};
+    for (const auto& d : dashes) {
+        cairo_move_to(cr, d[0], 27);
+        cairo_line_to(cr, d[1], 27);
+    }
+    cairo_stroke(cr);
+    // ...and a nine-pin serial connector, one pin lit.
+    cairo_move_to(cr, 18, 54);
+    cairo_line_to(cr, 110, 54);
+    cairo_line_to(cr, 100, 104);
+    cairo_line_to(cr, 28, 104);
+    cairo_close_path(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    fillstroke(1, 1, 1, ink, ink, ink, 5);
+    static const double pins[][2] = {{36, 68}, {50, 68}, {64, 68}, {78, 68}, {92, 68},
+                                     {43, 88}, {57, 88}, {71, 88}, {85, 88}};
+    for (const auto& p : pins) {
+        bool lit = &p == &pins[8];
+        cairo_set_source_rgb(cr, lit ? 1 : ink, lit ? 0 : ink, lit ? 0 : ink);
+        cairo_arc(cr, p[0], p[1], 5.5, 0, 2 * G_PI);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    GdkPixbuf* pb = gdk_pixbuf_get_from_surface(img, 0, 0, size, size);
+    cairo_surface_destroy(img);
+    return pb;
+}
+
 void showabout(GtkWindow* parent, const char* version) {
     modal m;
     GtkWidget* d = gtk_about_dialog_new();
@@ -154,19 +210,38 @@ void showabout(GtkWindow* parent, const char* version) {
     gtk_window_set_title(GTK_WINDOW(d), "关于 lumi");
     gtk_about_dialog_set_program_name(a, "lumi");
     gtk_about_dialog_set_version(a, version);
-    gtk_about_dialog_set_logo_icon_name(a, "lumi");
+    GdkPixbuf* logo = makeicon(128);
+    gtk_about_dialog_set_logo(a, logo);
+    g_object_unref(logo);
     gtk_about_dialog_set_comments(a, "串口工具：收发文本、传送文件，自带中文输入法。");
     static const char* font[] = {
-        "汉字笔画：Make Me a Hanzi / hanzi-writer-data（Arphic Public License）",
-        "ASCII 字形：Hershey 矢量字体",
-        "补缺字形：文泉驿（WenQuanYi）",
+        "汉字、符号、假名、注音：Make Me a Hanzi 笔画数据（hanzi-writer-data）与 AR PL UMing，"
+        "源自文鼎科技（Arphic Technology）的字体，依 Arphic Public License 发布",
+        "拉丁、希腊、西里尔字母与数字：Hershey 字体，"
+        "原作 Dr. A. V. Hershey（U. S. National Bureau of Standards），"
+        "数据格式原作 James Hurt（Cognition, Inc.）",
         nullptr};
     static const char* ime[] = {
         "拼音：rime-data-pinyin-simp（Apache-2.0）、rime-data-luna-pinyin（LGPL-3）",
-        "五笔：rime-data-wubi（LGPL-3.0）",
+        "五笔：rime-data-wubi（LGPL-3.0，源自 ibus-table 与王永民五笔 86）",
         nullptr};
     gtk_about_dialog_add_credit_section(a, "内置字体", font);
     gtk_about_dialog_add_credit_section(a, "输入法词库", ime);
+    gtk_about_dialog_set_license(
+        a,
+        "内置字体中的汉字、符号、假名与注音依 Arphic Public License 发布：\n"
+        "Copyright (C) 1999 Arphic Technology Co., Ltd.\n"
+        "11Fl. No.168, Yung Chi Rd., Taipei, 110 Taiwan\n"
+        "All rights reserved except as specified below.\n"
+        "（许可证全文随程序安装于 share/doc/lumi/ARPHICPL.TXT）\n\n"
+        "The Hershey Fonts were originally created by Dr. A. V. Hershey while working at the "
+        "U. S. National Bureau of Standards.\n"
+        "The format of the Font data in this distribution was originally created by James Hurt, "
+        "Cognition, Inc., 900 Technology Park Drive, Billerica, MA 01821 "
+        "(mit-eddie!ci-dandelion!hurt)\n\n"
+        "输入法词库取自 Rime 的 pinyin-simp（Apache-2.0）、luna-pinyin 与 wubi86（LGPL-3），"
+        "详见 share/doc/lumi。");
+    gtk_about_dialog_set_wrap_license(a, TRUE);
     gtk_dialog_run(GTK_DIALOG(d));
     gtk_widget_destroy(d);
 }

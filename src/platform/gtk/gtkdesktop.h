@@ -25,3 +25,8 @@ struct desktopplatform : platform {
 
 // The modal About box: name, version, and where the built-in data comes from.
 void showabout(GtkWindow* parent, const char* version);
+
+// lumi's icon drawn at the given size (the same picture as the installed
+// one), so the window and the About box have it even when lumi runs from
+// its build directory. The caller owns the result.
+GdkPixbuf* makeicon(int size);

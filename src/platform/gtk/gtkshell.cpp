@@ -303,7 +303,10 @@ void gtkrun(DavidDlg& dlg, const char* version) {
     programversion = version;
     theplatform = new gtkplatform;
     mainwin->holdms = pressedholdms;
-    gtk_window_set_default_icon_name("lumi");
+    GList* icons = nullptr;
+    for (int size : {16, 32, 48, 128}) icons = g_list_append(icons, makeicon(size));
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "lumi串口工具");
