@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 
 void sendfilebutton() {
@@ -28,7 +29,13 @@ void sendfilebutton() {
     std::snprintf(text, sizeof text, "请稍等，正在发送文件%s", sendpath);
     showstatus(text, 1);
     sendbusy = true;
-    std::thread(sendfilethread, sendpath).detach();
+    try {
+        std::thread(sendfilethread, sendpath).detach();
+    } catch (const std::system_error&) {
+        // No thread could be started: nothing is sending.
+        sendbusy = false;
+        return;
+    }
     showstatus(text, 1);
 }
 
