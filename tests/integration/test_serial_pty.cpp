@@ -269,6 +269,18 @@ TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
     type("back");
     enter();
     EXPECT_EQ(other.receive(6), "back\r\n");
+
+    // A connect that fails still closes the open port first; typed text then
+    // goes nowhere, and says nothing.
+    config("/dev/pts/999999 9600\n");
+    button(307);
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(rightshows("打开串口/dev/pts/999999失败！"));
+    EXPECT_LT(read(other.master, &c, 1), 0);
+    std::vector<uint32_t> before = rightpixels();
+    type("lost");
+    enter();
+    EXPECT_EQ(rightpixels(), before);
 }
 
 TEST_F(SerialPty, PeerHangingUpClosesThePort) {
