@@ -2,6 +2,7 @@
 // behind it for each key sequence, the modes, full width, and clicks.
 #include "app/bitmapwin.h"
 #include "app/daviddlg.h"
+#include "editor/editview.h"
 #include "headless.h"
 #include "ime/pyinput.h"
 #include <gtest/gtest.h>
@@ -276,4 +277,20 @@ TEST_F(imeview, resizeLaysOutStripAndLists) {
     EXPECT_EQ(p->list2->right, 1000);
     p->draw();
     EXPECT_EQ(p->cellsize, 20);
+}
+
+TEST(imeeditor, candidatesAndFullWidthTextLandInTheEditor) {
+    startheadless(W, 578);
+    candidatesshown = 0;
+    dquoteopen = squoteopen = 1;
+    editview* ed = mainwin->mainedit;
+    ASSERT_NE(ed, nullptr);
+    mainpyinput->mode = 1;
+    for (const char* k = "a1"; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
+    mainpyinput->mode = 2;
+    for (const char* k = "kbsk"; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
+    mainpyinput->mode = 0;
+    mainpyinput->fullwidth = 1;
+    for (const char* k = "\"x\""; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
+    EXPECT_EQ(std::string(ed->text, size_t(ed->length)), "阿啊“ｘ”");
 }
