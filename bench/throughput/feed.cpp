@@ -133,6 +133,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Optionally let lumi settle after its connect before the first byte.
+    if (const char* dm = std::getenv("FEED_DELAYMS")) usleep(useconds_t(std::atoi(dm)) * 1000);
     double cpu0 = cpuof(pid), xcpu0 = xpid ? cpuof(xpid) : 0;
     double t0 = now();
     std::atomic<bool> written{false};

@@ -3,6 +3,8 @@
 #
 #   bench/throughput/run.sh [SIZES...]      (default: 2000000 20000000)
 #
+# REPEAT (default 3) runs of each; every run starts a fresh lumi. The summary
+# gives the median of each.
 # For each size and for ASCII and mixed ASCII/GBK lines: starts lumi on a
 # private X server, points lumi.txt at a fresh pseudo-terminal, presses
 # "连接", pushes the text through the pty as fast as lumi reads it, and
@@ -25,6 +27,7 @@ connect_y=46
 results=()
 for size in "${sizes[@]}"; do
   for kind in ascii mixed; do
+   for _ in $(seq "${REPEAT:-3}"); do
     coproc FEED { "$E2E_DIR/feed" "$kind" "$size"; }
     read -r -u "${FEED[0]}" slave
     lumi_start
@@ -38,6 +41,16 @@ for size in "${sizes[@]}"; do
     e2e_log "$line"
     kill "$LUMI_PID" 2>/dev/null; wait "$LUMI_PID" 2>/dev/null || true
     LUMI_PID=""; LUMI_WID=""
+   done
   done
 done
 printf '%s\n' "${results[@]}"
+# Medians per kind and size: MB/s and lumi's CPU seconds per MB.
+printf '%s\n' "${results[@]}" | awk '
+  { key = $1 " " $2; mb[key] = mb[key] " " $12; cpu[key] = cpu[key] " " substr($18, 2); keys[key] = 1 }
+  function median(list,   a, n, i, j, t) {
+    n = split(list, a, " ")
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+  }
+  END { for (k in keys) printf "median %s bytes: %.1f MB/s, %.3f CPU s/MB\n", k, median(mb[k]), median(cpu[k]) }' | sort
