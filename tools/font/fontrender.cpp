@@ -4,12 +4,16 @@
 //   fontrender sheet  DATADIR OUT.pgm      every glyph on a grid, labelled by code
 //   fontrender glyphs DATADIR OUT.raw SIZE each glyph alone in a SIZE x SIZE cell
 //                                          (one byte a pixel, 1 = ink), glyph order
+//   fontrender text DATADIR OUT.pgm CW CH LINE...
+//                                          GBK lines drawn with drawstring in
+//                                          cw x ch cells, as the program shows text
 //
 // The tables are read from DATADIR, not from the copy compiled into the
 // program, so a freshly generated font can be looked at before rebuilding.
 #include "draw/font.h"
 #include "draw/mysurface.h"
 #include "draw/myview.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -127,6 +131,16 @@ void rasters(mysurface& s, const std::string& out, int size) {
     std::fclose(f);
 }
 
+void text(mysurface& s, const std::string& out, int cw, int ch, char** lines, int n) {
+    int width = 8;
+    for (int i = 0; i < n; i++) width = std::max(width, int(std::strlen(lines[i])) * cw / 2 + 8);
+    s.resize(width, n * (ch + 4) + 8);
+    cursurface = &s;
+    myview v{0, 0, s.width - 1, s.height - 1};
+    for (int i = 0; i < n; i++) v.drawstring(4, 4 + i * (ch + 4), lines[i], cw, ch);
+    writepgm(s, out);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +157,11 @@ int main(int argc, char** argv) {
         rasters(s, argv[3], std::atoi(argv[4]));
         return 0;
     }
-    std::fprintf(stderr, "usage: fontrender sheet DATADIR OUT.pgm | glyphs DATADIR OUT.raw SIZE\n");
+    if (argc >= 6 && std::strcmp(argv[1], "text") == 0) {
+        load(argv[2]);
+        text(s, argv[3], std::atoi(argv[4]), std::atoi(argv[5]), argv + 6, argc - 6);
+        return 0;
+    }
+    std::fprintf(stderr, "usage: fontrender sheet DATADIR OUT.pgm | glyphs DATADIR OUT.raw SIZE | text DATADIR OUT.pgm CW CH LINE...\n");
     return 2;
 }
