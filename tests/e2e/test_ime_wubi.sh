@@ -29,7 +29,7 @@ with open(os.path.join(d, "peer.in"), "wb") as rec:
                 time.sleep(0.05)   # no slave open yet
 PY
 PEER_PID=$!
-trap 'touch "$E2E_DIR/stop" 2>/dev/null; wait $PEER_PID 2>/dev/null; e2e_cleanup' EXIT
+trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 
 e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the peer wrote no lumi.txt"
 slave=$(cut -d' ' -f1 lumi.txt)
