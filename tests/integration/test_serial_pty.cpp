@@ -235,6 +235,26 @@ TEST_F(SerialPty, TypedLineAndCtrlCReachThePeer) {
     EXPECT_EQ(line.receive(1), "\x03");
 }
 
+TEST_F(SerialPty, AWriteTheLineDoesNotTakeIsReportedAsFailed) {
+    connect();
+    // The peer reads nothing: the pty's buffers fill, the line stops taking
+    // bytes, and after a while the write gives up.
+    std::string big(1 << 20, 'w');
+    {
+        uiguard g(uilock());
+        mainwin->mainedit->sendfunc(big.data(), uint32_t(big.size()));
+    }
+    EXPECT_TRUE(rightshows(fmt("向%s发送1048576个字节失败", line.slave)));
+    // The port stays open, and the next write goes out once the peer reads.
+    EXPECT_TRUE(active());
+    std::string drained = line.receive(big.size(), 200);
+    EXPECT_GT(drained.size(), 0u);
+    EXPECT_LT(drained.size(), big.size());
+    type("ok");
+    enter();
+    EXPECT_EQ(line.receive(4), "ok\r\n");
+}
+
 TEST_F(SerialPty, DisconnectStopsBothDirections) {
     std::vector<uint32_t> before = rightpixels();
     button(308);   // not connected: nothing happens
