@@ -516,3 +516,54 @@ TEST_F(transfertest, sender_refuses_a_file_too_big) {
     EXPECT_EQ(laststatus(1), "文件" + path + "太大，无法发送");
     EXPECT_EQ(cap->writes.size(), 16u);
 }
+
+// The worked example in docs/protocol.md is what this code puts on the wire.
+TEST(frame, protocol_document_example) {
+    std::string doc;
+    {
+        FILE* f = std::fopen(LUMI_SOURCE_DIR "/docs/protocol.md", "rb");
+        ASSERT_TRUE(f);
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) doc.append(buf, n);
+        std::fclose(f);
+    }
+    // Every fenced block of "ooo: xx xx ..." lines, '*' standing for zeros.
+    std::vector<std::vector<uint8_t>> dumps;
+    size_t at = 0;
+    while ((at = doc.find("```\n000:", at)) != std::string::npos) {
+        size_t end = doc.find("```", at + 3);
+        std::vector<uint8_t> bytes;
+        size_t line = at + 4;
+        while (line < end) {
+            size_t eol = doc.find('\n', line);
+            std::string l = doc.substr(line, eol - line);
+            line = eol + 1;
+            if (l == "*" || l.empty()) continue;
+            size_t offset = std::stoul(l.substr(0, 3), nullptr, 16);
+            bytes.resize(offset, 0);
+            for (size_t i = 5; i + 1 < l.size(); i += 3) bytes.push_back(uint8_t(std::stoul(l.substr(i, 2), nullptr, 16)));
+        }
+        dumps.push_back(bytes);
+        at = end + 3;
+    }
+    ASSERT_EQ(dumps.size(), 2u);
+
+    const int64_t t = 1706659509;   // 2024-01-31 08:05:09 at UTC+8
+    uint8_t rec[48] = {};
+    putle(rec + 0, 2049, 4);
+    putle(rec + 4, 0x1234, 2);
+    putle(rec + 6, 0100644, 2);
+    putle(rec + 8, 1, 2);
+    putle(rec + 10, 1000, 2);
+    putle(rec + 12, 1000, 2);
+    putle(rec + 20, 5, 4);
+    for (int o : {24, 32, 40}) putle(rec + o, uint64_t(t), 8);
+    uint8_t f[300];
+    makeheader(f, transferidentity(5, "a.txt", "2024-01-31 08:05:09"), 5, "a.txt", rec);
+    EXPECT_EQ(dumps[0], std::vector<uint8_t>(f, f + 300));
+    // The data frame reuses the header's buffer, as the sender does.
+    std::memcpy(f + 18, "hello", 5);
+    setindex(f, 0);
+    EXPECT_EQ(dumps[1], std::vector<uint8_t>(f, f + 300));
+}
