@@ -40,8 +40,9 @@ constexpr int32_t hanzislots = 72 * 94;
 // code equals code.
 void wubirange(const imetables& t, const uint8_t* code, int n, bool wholegroup, int32_t& lo, int32_t& hi);
 
-// The built-in tables. Missing or inconsistent data (a build without the
-// data files) yields empty tables, so every lookup finds nothing.
+// The built-in tables, with their indexes built on first use. Arrays whose
+// sizes or references disagree are left empty, so every lookup on them finds
+// nothing instead of reading past an array.
 const imetables& imedata();
 
 // An 8-byte code as the number that code order compares.
