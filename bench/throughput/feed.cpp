@@ -15,6 +15,11 @@
 //     each line carries its own number, so that picture cannot come earlier.
 //     Prints one line: bytes, seconds, MB/s, lumi's CPU seconds (user+system,
 //     from /proc) over the same span, and the number of grabs.
+//
+// With FEED_TMUX=NAME the watched picture is instead the text of the pane of
+// tmux session NAME on the server socket NAME (capture-pane), for a terminal
+// program running in tmux; PID is then that program, XPID the tmux server.
+// No X display is needed then.
 #include "lines.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -110,22 +115,30 @@ int main(int argc, char** argv) {
     const char* gm = std::getenv("FEED_GRABMS");
     int grabus = (gm ? std::atoi(gm) : 4) * 1000;
 
-    Display* d = XOpenDisplay(nullptr);
-    if (!d || !XShmQueryExtension(d)) {
+    const char* tmux = std::getenv("FEED_TMUX");
+    std::string capture = tmux ? std::string("tmux -L ") + tmux + " capture-pane -p -t " + tmux : "";
+    std::string pane;
+    Display* d = tmux ? nullptr : XOpenDisplay(nullptr);
+    XShmSegmentInfo shm{};
+    XImage* img = nullptr;
+    size_t imgbytes = 0;
+    Window root = 0;
+    if (!tmux && (!d || !XShmQueryExtension(d))) {
         std::fprintf(stderr, "no X display with MIT-SHM\n");
         return 1;
     }
-    int scr = DefaultScreen(d);
-    XShmSegmentInfo shm{};
-    XImage* img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap, nullptr, &shm,
-                                  unsigned(w), unsigned(h));
-    shm.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * size_t(img->height), IPC_CREAT | 0600);
-    shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-    shm.readOnly = False;
-    XShmAttach(d, &shm);
-    shmctl(shm.shmid, IPC_RMID, nullptr);
-    Window root = RootWindow(d, scr);
-    size_t imgbytes = size_t(img->bytes_per_line) * size_t(img->height);
+    if (d) {
+        int scr = DefaultScreen(d);
+        img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap, nullptr, &shm,
+                              unsigned(w), unsigned(h));
+        shm.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * size_t(img->height), IPC_CREAT | 0600);
+        shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+        shm.readOnly = False;
+        XShmAttach(d, &shm);
+        shmctl(shm.shmid, IPC_RMID, nullptr);
+        root = RootWindow(d, scr);
+        imgbytes = size_t(img->bytes_per_line) * size_t(img->height);
+    }
 
     for (int i = 0; i < 2000 && !holds(pid, name); i++) usleep(5000);
     if (!holds(pid, name)) {
@@ -158,10 +171,22 @@ int main(int argc, char** argv) {
     double since = t0, laststart = t0;
     long grabs = 0;
     for (;;) {
-        XShmGetImage(d, root, img, x, y, AllPlanes);
+        uint64_t hsh;
+        if (d) {
+            XShmGetImage(d, root, img, x, y, AllPlanes);
+            hsh = hashof(img->data, imgbytes);
+        } else {
+            pane.clear();
+            if (FILE* f = popen(capture.c_str(), "r")) {
+                char b[4096];
+                size_t n;
+                while ((n = std::fread(b, 1, sizeof b, f)) > 0) pane.append(b, n);
+                pclose(f);
+            }
+            hsh = hashof(pane.data(), pane.size());
+        }
         double t = now();
         grabs++;
-        uint64_t hsh = hashof(img->data, imgbytes);
         if (hsh != last) {
             last = hsh;
             laststart = t;
@@ -174,13 +199,15 @@ int main(int argc, char** argv) {
     double cpu = cpuof(pid) - cpu0;
     double xcpu = xpid ? cpuof(xpid) - xcpu0 : 0;
     double secs = laststart - t0;
-    std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, lumi cpu %.2f s (%.3f s/MB), "
-                "X server cpu %.2f s, written after %.3f s, %ld grabs\n",
+    std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, program cpu %.2f s (%.3f s/MB), "
+                "server cpu %.2f s, written after %.3f s, %ld grabs\n",
                 mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
                 cpu / (double(data.size()) / 1e6), xcpu, twritten.load() - t0, grabs);
-    XShmDetach(d, &shm);
-    shmdt(shm.shmaddr);
-    XCloseDisplay(d);
+    if (d) {
+        XShmDetach(d, &shm);
+        shmdt(shm.shmaddr);
+        XCloseDisplay(d);
+    }
     close(master);
     return 0;
 }

@@ -53,4 +53,4 @@ printf '%s\n' "${results[@]}" | awk '
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
-  END { for (k in keys) printf "median %s bytes: %.1f MB/s, %.3f CPU s/MB\n", k, median(mb[k]), median(cpu[k]) }' | sort
+  END { for (k in keys) printf "lumi, median %s bytes: %.1f MB/s, %.3f CPU s/MB\n", k, median(mb[k]), median(cpu[k]) }' | sort
