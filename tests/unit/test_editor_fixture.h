@@ -10,6 +10,7 @@
 #include "headless.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,9 @@ struct editortest : ::testing::Test {
     static inline editortest* current = nullptr;
 
     void SetUp() override {
-        static headless* first = startheadless(850, 578);
-        (void)first;
-        hp = new headless;
+        static std::unique_ptr<headless> platformnow(startheadless(850, 578));
+        platformnow.reset(new headless);
+        hp = platformnow.get();
         theplatform = hp;
         editview* old = mainwin->mainedit;
         e = new editview;
