@@ -316,6 +316,21 @@ lumi_resize() {
   LUMI_CLIENT_H=$2
 }
 
+# Clicks the close box at the right end of the header bar, the way a user
+# closes the window (there is no window manager to ask).
+lumi_close() {
+  xdotool mousemove --sync $((LUMI_X0 + LUMI_CLIENT_W - 23)) $((LUMI_Y0 - 24)) click 1
+}
+
+# Waits for lumi to end and puts its exit status in LUMI_EXIT; false when it
+# does not end. (Not in $(...): only this shell can wait for lumi.)
+lumi_wait_exit() {
+  e2e_until "$E2E_TIMEOUT" bash -c "! kill -0 $LUMI_PID 2>/dev/null" || return 1
+  LUMI_EXIT=0
+  wait "$LUMI_PID" 2>/dev/null || LUMI_EXIT=$?
+  LUMI_PID=""
+}
+
 # The X id of a visible window of lumi with the given title, waiting for it
 # to appear; empty when it does not.
 lumi_window() {

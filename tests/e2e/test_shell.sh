@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real window under Xvfb: the yellow background, the bar of eleven green
 # buttons with black captions where the layout puts them, a click reported in
-# the left pane, the bar laid out again after resizing, and the About box.
+# the left pane, the bar laid out again after resizing, the About box, and
+# the end of the process with the window.
 source "$(dirname "$0")/lib.sh"
 
 captions_bytes=(4 4 4 4 4 4 4 4 4 8 8)   # "读入" ... "断开", "发送文件", "停止发送"
@@ -104,4 +105,9 @@ lumi_click 300 46
 e2e_until "$E2E_TIMEOUT" lumi_region_differs 2 2 560 26 "$before" ||
   e2e_fail "lumi does not answer clicks after the About box"
 lumi_alive || e2e_fail "lumi ended"
+
+# Closing the window ends the process, at once and successfully.
+lumi_close
+lumi_wait_exit || e2e_fail "lumi still runs after its window was closed"
+[ "$LUMI_EXIT" = 0 ] || e2e_fail "lumi ended with status $LUMI_EXIT"
 e2e_pass

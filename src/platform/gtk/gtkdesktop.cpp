@@ -214,16 +214,16 @@ void showabout(GtkWindow* parent, const char* version) {
     gtk_about_dialog_set_logo(a, logo);
     g_object_unref(logo);
     gtk_about_dialog_set_comments(a, "串口工具：收发文本、传送文件，自带中文输入法。");
+    // Short lines: credit entries do not wrap. The licence text has the rest.
     static const char* font[] = {
-        "汉字、符号、假名、注音：Make Me a Hanzi 笔画数据（hanzi-writer-data）与 AR PL UMing，"
-        "源自文鼎科技（Arphic Technology）的字体，依 Arphic Public License 发布",
-        "拉丁、希腊、西里尔字母与数字：Hershey 字体，"
-        "原作 Dr. A. V. Hershey（U. S. National Bureau of Standards），"
-        "数据格式原作 James Hurt（Cognition, Inc.）",
+        "汉字：Make Me a Hanzi（hanzi-writer-data）",
+        "符号、假名、注音：AR PL UMing",
+        "以上源自文鼎科技字体，Arphic Public License",
+        "字母与数字：Hershey 字体（A. V. Hershey）",
         nullptr};
     static const char* ime[] = {
-        "拼音：rime-data-pinyin-simp（Apache-2.0）、rime-data-luna-pinyin（LGPL-3）",
-        "五笔：rime-data-wubi（LGPL-3.0，源自 ibus-table 与王永民五笔 86）",
+        "拼音：Rime pinyin-simp、luna-pinyin",
+        "五笔：Rime wubi86",
         nullptr};
     gtk_about_dialog_add_credit_section(a, "内置字体", font);
     gtk_about_dialog_add_credit_section(a, "输入法词库", ime);
