@@ -58,7 +58,10 @@ TEST_F(editortest, IncrementalLayoutEqualsFullLayout) {
     auto piece = [&](int maxn) {
         std::string s;
         int n = 1 + int(rng() % unsigned(maxn));
-        for (int i = 0; i < n; i++) s += alphabet[rng() % (sizeof alphabet / sizeof *alphabet)];
+        for (int i = 0; i < n; i++) {
+            if (rng() % 8 == 0) s += char(rng() % 256);   // anything a line may carry
+            else s += alphabet[rng() % (sizeof alphabet / sizeof *alphabet)];
+        }
         return s;
     };
     e->sendfunc = &editortest::capture;
