@@ -150,9 +150,11 @@ bool editview::writetext(const char* path) {
     struct stat st;
     bool existed = ::stat(path, &st) == 0;
     if (existed && !S_ISREG(st.st_mode)) {
-        // Not a plain file (a device, a pipe): there is nothing to replace, write into it.
-        int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        // Not a plain file (a device, a pipe): there is nothing to replace, write
+        // into it. A pipe nobody reads fails at once instead of hanging the window.
+        int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) return false;
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         bool ok = writeall(fd, text, size_t(length));
         return ::close(fd) == 0 && ok;
     }
@@ -170,7 +172,9 @@ bool editview::writetext(const char* path) {
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        temp = dir + "/." + base + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        // Beside the target, so the rename stays within one file system; the
+        // name stays short enough for any directory.
+        temp = dir + "/." + base.substr(0, 180) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
@@ -179,9 +183,8 @@ bool editview::writetext(const char* path) {
     if (ok && existed) {
         ok = ::fchmod(fd, st.st_mode & 07777) == 0;
         // Another owner's file keeps its owner where we may set it; where we
-        // may not, the copy is ours, as any editor's save would make it.
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        }
+        // may not, the new file is ours, as any editor's save would make it.
+        [[maybe_unused]] int kept = ::fchown(fd, st.st_uid, st.st_gid);
     }
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;

@@ -177,6 +177,15 @@ TEST_F(editorfiles, SaveKeepsTheOldFileAndItsModeAndLinks) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     // No temporary file is left behind.
     EXPECT_EQ(std::system(("test $(ls -A '" + dir.path + "' | wc -l) -eq 2").c_str()), 0);
+
+    // The longest names a directory takes still save.
+    std::string longname = dir / std::string(255, 'n');
+    EXPECT_TRUE(e->saveas(longname.c_str()));
+    EXPECT_EQ(readfile(longname), "new text");
+    // A pipe nobody reads fails instead of hanging the window.
+    std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_FALSE(e->saveas(fifo.c_str()));
 }
 
 TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
