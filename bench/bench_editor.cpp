@@ -103,6 +103,20 @@ static void BM_Receive4096WithDraw(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
 }
 
+static void BM_Receive4096LayoutOnly(benchmark::State& state) {
+    editview* e = fullbuffer();
+    std::string feed;
+    for (unsigned i = 0; feed.size() < 4 << 20; i++) feed += mixedline(i * 11 + 5);
+    size_t at = 0;
+    for (auto _ : state) {
+        if (at + 4096 > feed.size()) at = 0;
+        e->addreceived(feed.data() + at, 4096);
+        at += 4096;
+    }
+    mainwin->flushpending();
+    state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
+}
+
 static void BM_KeyDownWithDraw(benchmark::State& state) {
     editview* e = fullbuffer();
     checkfont(state);
@@ -133,6 +147,7 @@ static void BM_FullLayout(benchmark::State& state) {
 BENCHMARK(BM_Receive64WithDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Receive64LayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Receive4096WithDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Receive4096LayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyDownWithDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMicrosecond);
