@@ -5,9 +5,13 @@
 //   feed ascii|mixed BYTES
 //     creates the pty, writes lumi.txt naming its slave in the working
 //     directory, prints the slave path, then reads one line from stdin:
-//   go PID X Y W H [XPID]
+//   go PID X Y W H [XPID [WINDOW]]
 //     lumi's process id and the screen rectangle to watch (the lower part of
-//     lumi's editor), and optionally the X server's process id. Waits until lumi holds the slave open (after its
+//     lumi's editor), optionally the X server's process id and lumi's
+//     top-level window. With the window, the feeder also pings it
+//     (_NET_WM_PING, which GTK answers from the window thread's main loop)
+//     every 20 ms while the text streams in, and reports the slowest answer:
+//     how long the window could have kept a user waiting. Waits until lumi holds the slave open (after its
 //     "连接"), writes the text as fast as the line takes it, and watches the
 //     rectangle (MIT-SHM screen grabs every few milliseconds) until it has
 //     stayed unchanged for a while after the last byte went out. The moment
@@ -112,6 +116,8 @@ int main(int argc, char** argv) {
     if (std::scanf("%7s %d %d %d %d %d", word, &pid, &x, &y, &w, &h) != 6) return 2;
     // Optionally the X server's process id, whose CPU is reported too.
     if (std::scanf("%d", &xpid) != 1) xpid = 0;
+    unsigned long wid = 0;
+    if (std::scanf("%lu", &wid) != 1) wid = 0;
     const char* gm = std::getenv("FEED_GRABMS");
     int grabus = (gm ? std::atoi(gm) : 4) * 1000;
 
@@ -163,6 +169,55 @@ int main(int argc, char** argv) {
         written = true;
     });
 
+    // The pinger: its own connection, listening on the root window where the
+    // answers go.
+    std::atomic<bool> stopping{false};
+    std::atomic<double> worstping{0};
+    std::atomic<long> pings{0}, unanswered{0};
+    std::thread pinger;
+    if (wid && !tmux) {
+        pinger = std::thread([&] {
+            Display* pd = XOpenDisplay(nullptr);
+            if (!pd) return;
+            Window proot = DefaultRootWindow(pd);
+            XSelectInput(pd, proot, SubstructureNotifyMask);
+            Atom protocols = XInternAtom(pd, "WM_PROTOCOLS", False);
+            Atom ping = XInternAtom(pd, "_NET_WM_PING", False);
+            long stamp = 1;
+            while (!stopping) {
+                XEvent e{};
+                e.xclient.type = ClientMessage;
+                e.xclient.window = Window(wid);
+                e.xclient.message_type = protocols;
+                e.xclient.format = 32;
+                e.xclient.data.l[0] = long(ping);
+                e.xclient.data.l[1] = stamp;
+                e.xclient.data.l[2] = long(wid);
+                XSendEvent(pd, Window(wid), False, NoEventMask, &e);
+                XFlush(pd);
+                double sent = now();
+                bool answered = false;
+                while (!answered && now() - sent < 5.0) {
+                    while (XPending(pd)) {
+                        XEvent r;
+                        XNextEvent(pd, &r);
+                        if (r.type == ClientMessage && r.xclient.message_type == protocols &&
+                            Atom(r.xclient.data.l[0]) == ping && r.xclient.data.l[1] == stamp)
+                            answered = true;
+                    }
+                    if (!answered) usleep(200);
+                }
+                double lat = now() - sent;
+                if (!answered) unanswered++;
+                if (lat > worstping) worstping = lat;
+                pings++;
+                stamp++;
+                usleep(20000);
+            }
+            XCloseDisplay(pd);
+        });
+    }
+
     // Grabs until the picture has stood still for quiet seconds after the
     // last byte was written. firstfinal: when the picture now standing first
     // appeared.
@@ -196,13 +251,16 @@ int main(int argc, char** argv) {
         usleep(useconds_t(grabus));
     }
     writer.join();
+    stopping = true;
+    if (pinger.joinable()) pinger.join();
     double cpu = cpuof(pid) - cpu0;
     double xcpu = xpid ? cpuof(xpid) - xcpu0 : 0;
     double secs = laststart - t0;
     std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, program cpu %.2f s (%.3f s/MB), "
-                "server cpu %.2f s, written after %.3f s, %ld grabs\n",
+                "server cpu %.2f s, written after %.3f s, %ld grabs, slowest of %ld pings %.0f ms (%ld unanswered)\n",
                 mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
-                cpu / (double(data.size()) / 1e6), xcpu, twritten.load() - t0, grabs);
+                cpu / (double(data.size()) / 1e6), xcpu, twritten.load() - t0, grabs, pings.load(),
+                worstping.load() * 1000, unanswered.load());
     if (d) {
         XShmDetach(d, &shm);
         shmdt(shm.shmaddr);

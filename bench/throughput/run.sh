@@ -33,7 +33,7 @@ for size in "${sizes[@]}"; do
     lumi_start
     lumi_click "$connect_x" "$connect_y"
     # The lower part of the editor (y 400 to 577): the last lines end there.
-    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400)) 850 178 $E2E_XVFB_PID" >&"${FEED[1]}"
+    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400)) 850 178 $E2E_XVFB_PID $LUMI_WID" >&"${FEED[1]}"
     line=""
     read -r -u "${FEED[0]}" line || true
     wait "$FEED_PID" || e2e_fail "feed failed for $kind $size"
