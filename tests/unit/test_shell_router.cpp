@@ -196,6 +196,24 @@ TEST_F(routertest, RightShiftAloneBecomesOneEventAtItsRelease) {
     EXPECT_EQ(first.seen, (std::vector<ev>{{100, 16, 0x4036, 1, 0, 0}, {100, 16, 0x2A, 1, 0, 0}}));
 }
 
+TEST_F(routertest, ReportsFromOtherThreadsMeetWindowEventsOneAtATime) {
+    // A serial-like thread reports into the right pane while the window
+    // thread routes clicks that report into the left one; each message is
+    // drawn whole (under the sanitizers this also shows the lock at work).
+    std::thread other([] {
+        for (int i = 0; i < 300; i++) showstatus(i % 2 ? "从COM3接收到:64字节" : "向COM3发送5个字节", 0);
+        showstatuslater("-", 0);
+    });
+    for (int i = 0; i < 300; i++) mainwin->dispatch(0, i, 7, 1, 0, 0);
+    other.join();
+    mainwin->flushpending();
+    std::vector<uint32_t> left = pixelsof(leftpane), right = pixelsof(rightpane);
+    EXPECT_EQ(left, leftpanefor("左键单击，x=299,y=7"));
+    showstatus("-", 0);
+    EXPECT_EQ(right, pixelsof(rightpane));
+    EXPECT_EQ(first.seen.size(), 300u);
+}
+
 TEST(uilocktest, ReleasingAllHoldsLetsOtherThreadsInAndTakesThemBack) {
     uiguard a(uilock());
     uiguard b(uilock());
