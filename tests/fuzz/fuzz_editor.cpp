@@ -1,0 +1,178 @@
+// The editor under arbitrary event sequences: keys (with and without the left
+// Shift), characters, clicks, drags, wheel turns, received pieces (small and
+// large enough to reach the capacity and scrollback rules), pastes, loaded
+// files, the file and clipboard buttons and window sizes. After every step the
+// editor's invariants are checked, and its incremental layout is compared with
+// a full layout of the same text.
+//
+// Input: a series of steps, each an opcode byte followed by its operands;
+// byte strings are a length byte and that many bytes.
+#include "app/bitmapwin.h"
+#include "app/daviddlg.h"
+#include "editor/editview.h"
+#include "fuzzplatform.h"
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct reader {
+    const uint8_t* p;
+    size_t n;
+    bool more() const { return n > 0; }
+    uint8_t byte() {
+        if (!n) return 0;
+        n--;
+        return *p++;
+    }
+    std::string bytes() {
+        size_t k = byte();
+        if (k > n) k = n;
+        std::string s(reinterpret_cast<const char*>(p), k);
+        p += k;
+        n -= k;
+        return s;
+    }
+};
+
+fuzzplatform* plat;
+DavidDlg* dlg;
+editview* ref;
+std::vector<std::string> sent;
+
+void capture(const char* bytes, uint32_t n) {
+    if (sent.size() < 64) sent.emplace_back(bytes, n);
+}
+
+const int32_t keys[] = {13, 33, 34, 35, 36, 37, 38, 39, 40, 46, 16, 65};
+const int32_t controls[] = {3, 24, 8};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzzscratchdir(argc, argv);
+    plat = fuzzstart(&dlg);
+    ref = new editview;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 4096) return -1;
+    plat->reset();
+    if (mainwin->width != 200 || mainwin->height != 300) dlg->onsize(200, 300);
+    editview* e = fuzzresetedit();
+    pendinglead = 0;
+    sent.clear();
+    reader in{data, size};
+    int steps = 0;
+    while (in.more() && steps++ < 200) {
+        uint8_t op = in.byte();
+        switch (op % 16) {
+        case 0: {   // a key, the left Shift held or not
+            uint8_t k = in.byte();
+            plat->lshift = k & 0x80;
+            mainwin->dispatch(100, keys[(k & 0x7F) % (sizeof keys / sizeof keys[0])], 0, 1, 0, 0);
+            break;
+        }
+        case 1:     // a character as the input method hands it on
+        case 2:
+            mainwin->dispatch(101, int32_t(int8_t(in.byte())), 0, 0, 0, 0);
+            break;
+        case 3: {   // a click anywhere, the scroll zone and outside included
+            int32_t x = in.byte() * 2 - 40, y = in.byte() * 2 - 20;
+            mainwin->dispatch(0, x, y, 1, 0, 0);
+            break;
+        }
+        case 4: {   // a move, a drag when the button is held
+            int32_t x = in.byte() * 2 - 40, y = in.byte() * 2 - 20;
+            mainwin->dispatch(1, x, y, in.byte() & 1, 0, 0);
+            break;
+        }
+        case 5:     // the wheel
+            mainwin->dispatch(2, 10, 10, 0, (in.byte() & 1) ? 120 : -120, 0);
+            break;
+        case 6: {   // a received piece
+            std::string s = in.bytes();
+            e->addreceived(s.data(), int32_t(s.size()));
+            break;
+        }
+        case 7: {   // a long reception: a piece repeated up to ~1 MB
+            std::string s = in.bytes();
+            int32_t times = (in.byte() + 1) * 64;
+            if (s.empty()) break;
+            std::string big;
+            while (big.size() < size_t(times) * s.size() && big.size() < 1200000) big += s;
+            for (size_t off = 0; off < big.size(); off += 65536) {
+                size_t k = std::min<size_t>(65536, big.size() - off);
+                e->addreceived(big.data() + off, int32_t(k));
+            }
+            break;
+        }
+        case 8: {   // paste: Ctrl+V or the button, from a clipboard that may fail
+            plat->clipboard = in.bytes();
+            uint8_t how = in.byte();
+            plat->clipboardok = !(how & 2);
+            if (how & 1) e->event(305, 0, 0, 0, 0, 0);
+            else mainwin->dispatch(101, 22, 0, 0, 0, 0);
+            plat->clipboardok = true;
+            break;
+        }
+        case 9: {   // load a file of arbitrary bytes, over a modified text or not
+            std::string s = in.bytes();
+            uint8_t how = in.byte();
+            if (how & 4) {   // a large file: the piece repeated
+                std::string big;
+                while (!s.empty() && big.size() < size_t(how) * 8000) big += s;
+                s = big;
+            }
+            std::ofstream("load.txt", std::ios::binary).write(s.data(), std::streamsize(s.size()));
+            plat->yesno.push_back(how & 1);
+            plat->saveanswers.push_back((how & 2) ? "saved.txt" : "");
+            plat->openanswers.push_back("load.txt");
+            e->event(300, 0, 0, 0, 0, 0);
+            break;
+        }
+        case 10: {  // the other editor buttons: save, save as, clear, copy, cut, start, end
+            uint8_t b = in.byte();
+            plat->yesno.push_back(b & 0x80);
+            plat->saveanswers.push_back((b & 0x40) ? "saved.txt" : "");
+            e->event(301 + (b & 0x3F) % 8, 0, 0, 0, 0, 0);
+            break;
+        }
+        case 11:    // Ctrl+C, Ctrl+X, Backspace
+            mainwin->dispatch(101, controls[in.byte() % 3], 0, 0, 0, 0);
+            break;
+        case 12:    // a connection installs sendfunc, and it stays
+            e->sendfunc = capture;
+            break;
+        case 13: {  // a new window size
+            int32_t w = 60 + in.byte() * 3, h = 250 + in.byte() % 128;
+            dlg->onsize(w, h);
+            break;
+        }
+        case 14: {  // the two bytes of a character typed at once
+            uint8_t a = in.byte(), b = in.byte();
+            mainwin->dispatch(101, int32_t(int8_t(a | 0x80)), 0, 0, 0, 0);
+            mainwin->dispatch(101, int32_t(int8_t(b)), 0, 0, 0, 0);
+            break;
+        }
+        default: {  // a typed run of plain bytes
+            std::string s = in.bytes();
+            for (char c : s) mainwin->dispatch(101, int32_t(int8_t(c)), 0, 0, 0, 0);
+            break;
+        }
+        }
+        // The full layout to compare with costs a clear of 1 MB: not after
+        // every step. A wrong incremental layout stays wrong until the next
+        // full one, so the check at the end still sees it.
+        checkeditor(e, steps % 16 == 0 ? ref : nullptr);
+    }
+    checkeditor(e, ref);
+    // A scroll position beyond the text is allowed (the zone may put it
+    // there), but drawing must cope with whatever the steps left.
+    e->draw();
+    fuzzsweep();
+    return 0;
+}

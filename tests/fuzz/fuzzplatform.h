@@ -1,0 +1,177 @@
+// A desktop without a display for the fuzz targets: no presentation, dialogs
+// answered from queues, an in-memory clipboard, a settable left Shift. The
+// targets link lumicore alone, so this stands in for the tests' headless
+// platform as a header of its own.
+#pragma once
+#include "app/bitmapwin.h"
+#include "app/daviddlg.h"
+#include "editor/editview.h"
+#include "platform/platform.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+
+struct fuzzplatform : platform {
+    std::deque<std::string> openanswers;   // "" = cancel; empty queue = cancel
+    std::deque<std::string> saveanswers;
+    std::deque<bool> yesno;                // empty = no
+    std::string clipboard;
+    bool clipboardok = true;
+    bool lshift = false;
+
+    void present() override {}
+    bool openfiledialog(const char*, const char*, std::string& path) override { return take(openanswers, path); }
+    bool savefiledialog(const char*, const char*, std::string& path) override { return take(saveanswers, path); }
+    bool askyesno(const char*) override {
+        if (yesno.empty()) return false;
+        bool a = yesno.front();
+        yesno.pop_front();
+        return a;
+    }
+    bool putclipboard(const char* text, int n) override {
+        if (!clipboardok) return false;
+        clipboard.assign(text, size_t(n));
+        return true;
+    }
+    bool getclipboard(std::string& text) override {
+        if (!clipboardok) return false;
+        text = clipboard;
+        return true;
+    }
+    bool leftshiftdown() override { return lshift; }
+
+    void reset() {
+        openanswers.clear();
+        saveanswers.clear();
+        yesno.clear();
+        clipboard.clear();
+        clipboardok = true;
+        lshift = false;
+    }
+
+private:
+    static bool take(std::deque<std::string>& q, std::string& path) {
+        if (q.empty()) return false;
+        path = q.front();
+        q.pop_front();
+        return !path.empty();
+    }
+};
+
+// Builds the window as start-up does on a w x h client area, once per
+// process, and returns the platform and the dialog.
+inline fuzzplatform* fuzzstart(DavidDlg** dlgout = nullptr, int w = 420, int h = 330) {
+    static fuzzplatform* p = nullptr;
+    static DavidDlg* dlg = nullptr;
+    if (!p) {
+        p = new fuzzplatform;
+        theplatform = p;
+        dlg = new DavidDlg;
+        dlg->oninitdialog(w, h);
+    }
+    if (dlgout) *dlgout = dlg;
+    return p;
+}
+
+// Brings the window's editor back to an empty text, as after start-up,
+// without building a new one (that would clear some 10 MB per input). The
+// text goes through an empty file, as a load would do it.
+inline editview* fuzzresetedit() {
+    editview* e = mainwin->mainedit;
+    if (FILE* f = std::fopen("empty.txt", "wb")) std::fclose(f);
+    e->selecting = 0;
+    e->loadtext("empty.txt");
+    e->filename[0] = 0;
+    e->savedlength = 0;
+    e->sendfunc = nullptr;
+    e->ignoremoves = 10;
+    e->firstline = 0;
+    e->cursortopos(0);
+    pendinglead = 0;
+    mainwin->pendingcount = 0;
+    return e;
+}
+
+// Received files and saved texts land in the working directory: move to a
+// scratch one of our own so that nothing is written beside the corpus.
+// libFuzzer reads its arguments after the initialisation hook, so relative
+// paths among them (corpus directories, inputs to run) are made absolute
+// first.
+inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    char cwd[4096];
+    if (argc && argv && getcwd(cwd, sizeof cwd)) {
+        for (int i = 1; i < *argc; i++) {
+            const char* a = (*argv)[i];
+            if (a[0] == '-' || a[0] == '/') continue;
+            std::string full = std::string(cwd) + "/" + a;
+            (*argv)[i] = strdup(full.c_str());
+        }
+    }
+    char tmpl[] = "/tmp/lumifuzz.XXXXXX";
+    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) {
+        std::perror("scratch directory");
+        std::abort();
+    }
+}
+
+// Empties the scratch directory (the working directory) now and then, so
+// that a long run does not pile up received files.
+inline void fuzzsweep() {
+    static unsigned runs = 0;
+    if (++runs % 2000) return;
+    if (DIR* d = opendir(".")) {
+        while (dirent* de = readdir(d))
+            if (de->d_name[0] != '.') unlink(de->d_name);
+        closedir(d);
+    }
+}
+
+// Aborts with a message when an invariant fails; libFuzzer then keeps the
+// input that caused it.
+#define FUZZCHECK(cond)                                                                   \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+// The editor's own invariants: positions within the text, the line table
+// ordered from 0 to length, the text zero behind its end, and the layout the
+// same as a fresh full layout of the same text (ref is a spare editor with
+// the same region, used for that comparison).
+inline void checkeditor(const editview* e, editview* ref) {
+    FUZZCHECK(e->length >= 0 && e->length <= maxtextlength);
+    FUZZCHECK(e->cursor >= 0 && e->cursor <= e->length);
+    FUZZCHECK(e->anchor >= 0 && e->anchor <= e->length);
+    FUZZCHECK(e->sendfrom >= 0 && e->sendfrom <= e->length);
+    FUZZCHECK(e->savedlength >= 0 && e->savedlength <= maxtextlength);
+    FUZZCHECK(e->linecount >= 1 && e->linecount <= maxlines);
+    FUZZCHECK(e->linestarts[0] == 0);
+    FUZZCHECK(e->linestarts[e->linecount] == e->length);
+    for (int32_t i = 0; i < e->linecount; i++) FUZZCHECK(e->linestarts[i] <= e->linestarts[i + 1]);
+    FUZZCHECK(e->text[e->length] == 0);
+    FUZZCHECK(e->firstline >= 0);
+    FUZZCHECK(std::strlen(e->filename) < 500);
+    if (!ref) return;
+    ref->left = e->left;
+    ref->top = e->top;
+    ref->right = e->right;
+    ref->bottom = e->bottom;
+    ref->cellw = e->cellw;
+    ref->pitch = e->pitch;
+    std::memcpy(ref->text, e->text, size_t(e->length) + 1);
+    if (ref->length > e->length) std::memset(ref->text + e->length, 0, size_t(ref->length - e->length));
+    ref->length = e->length;
+    ref->wraplines();
+    FUZZCHECK(ref->linecount == e->linecount);
+    FUZZCHECK(std::memcmp(ref->linestarts, e->linestarts, sizeof(int32_t) * size_t(e->linecount + 1)) == 0);
+}
