@@ -75,6 +75,26 @@ shot=$(lumi_shot button)
 [ "$(left_pane_sum "$shot")" != "$clicked" ] || e2e_fail "a click on a button was not reported"
 check_bar "$shot" 850
 
+# Keys from the real keyboard: right Shift alone is the input method's mode
+# gesture; with a letter in between it is an ordinary Shift and the letter
+# reaches the editor.
+label() { region_sum "$(lumi_peek)" 1 62 168 26; }
+label_is() { [ "$(label)" = "$1" ]; }
+editor() { region_sum "$(lumi_peek)" 0 92 850 480; }
+plain=$(label)
+lumi_key Shift_R
+e2e_until "$E2E_TIMEOUT" lumi_region_differs 1 62 168 26 "$plain" || e2e_fail "right Shift alone did not switch the input mode"
+lumi_key Shift_R
+e2e_until "$E2E_TIMEOUT" label_is "$plain" || e2e_fail "right Shift again did not switch back"
+text=$(editor)
+lumi_key Shift_R+a
+e2e_until "$E2E_TIMEOUT" lumi_region_differs 0 92 850 480 "$text" || e2e_fail "Shift+a typed nothing"
+# One more character settles every key event before it.
+text=$(editor)
+lumi_type "b"
+e2e_until "$E2E_TIMEOUT" lumi_region_differs 0 92 850 480 "$text" || e2e_fail "b typed nothing"
+[ "$(label)" = "$plain" ] || e2e_fail "right Shift with a letter in between switched the input mode"
+
 # Wider and narrower: the bar is laid out again for the new width.
 for size in "1700 600" "660 400"; do
   read -r w h <<<"$size"
