@@ -296,9 +296,9 @@ void editview::dropforbytes(int32_t need) {
     }
 }
 
-void editview::dropforlines() {
-    while (truelines > maxlines) {
-        int32_t x = truelines - maxlines;
+void editview::dropforlines(int32_t limit) {
+    while (truelines > limit) {
+        int32_t x = truelines - limit;
         if (!capped && x < linecount) {
             dropfront(x);
         } else {

@@ -18,6 +18,11 @@ constexpr int32_t textcapacity = 1000000;   // bytes of text (the text itself st
 constexpr int32_t maxlinestarts = 100000;   // entries of linestarts: at most 99,999 display lines
 constexpr int32_t maxtextlength = textcapacity - 1;  // 999,999
 constexpr int32_t maxlines = maxlinestarts - 1;      // 99,999
+// When received text has to drop scrollback, it drops this much more, so that
+// a full buffer still takes a typed line: without it every drop would leave
+// the text exactly full and the user could never answer the board.
+constexpr int32_t typingroom = 4096;       // bytes
+constexpr int32_t typinglines = 64;        // display lines
 
 using sendfunction = void (*)(const char* bytes, uint32_t count);
 
@@ -157,7 +162,7 @@ private:
     int32_t scan(int32_t j, int32_t i, bool resync);
     void dropfront(int32_t k);
     void dropforbytes(int32_t need);
-    void dropforlines();
+    void dropforlines(int32_t limit = maxlinestarts - 1);
     int32_t pointfor(int32_t c, int32_t* delta) const;
     void settext(const char* s, int32_t n);
 

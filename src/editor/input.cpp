@@ -286,17 +286,18 @@ void editview::addreceived(const char* bytes, int32_t n) {
         bytes += n - maxtextlength;
         n = maxtextlength;
     }
-    if (relayout()) dropforlines();
+    if (relayout()) dropforlines(maxlines - typinglines);
     while (n > 0) {
         int32_t k = std::min(n, receivechunk);
         int32_t need = length + k - maxtextlength;
-        if (need > 0) dropforbytes(need);
+        // Only the received and sent part before sendfrom is scrollback.
+        if (need > 0) dropforbytes(std::min(need + typingroom, std::max(need, sendfrom)));
         int32_t at = sendfrom;
         insertbytes(at, bytes, k);
         std::fill(rxmarks + at, rxmarks + at + k, uint8_t(1));
         sendfrom += k;
         cursor += k;
-        if (relayout()) dropforlines();
+        if (relayout()) dropforlines(maxlines - typinglines);
         bytes += k;
         n -= k;
     }

@@ -298,16 +298,17 @@ TEST_F(editortest, ReceivedTextDropsOldestLinesWhenFull) {
     e->savedlength = e->length;
     ASSERT_FALSE(e->modified());
     int32_t firsts = e->linecount;
-    e->cursortopos(110);   // start of the sixth line
+    e->cursortopos(22 * 500);   // start of line 501
     int32_t len0 = e->length;
     std::string piece(150, 'r');
     e->addreceived(piece.data(), 150);
-    // 150 bytes needed 150 - (999,999 - len0) more: whole 22-byte lines left.
-    int32_t need = len0 + 150 - maxtextlength;
+    // 150 bytes needed 150 - (999,999 - len0) more, and the drop leaves room
+    // for a typed line: whole 22-byte lines left.
+    int32_t need = len0 + 150 - maxtextlength + typingroom;
     int32_t dropped = (need + 21) / 22 * 22;
     EXPECT_EQ(e->length, len0 + 150 - dropped);
     EXPECT_LE(e->length, maxtextlength);
-    EXPECT_EQ(e->cursor, 110 - dropped + 150);   // positions move down with the text
+    EXPECT_EQ(e->cursor, 22 * 500 - dropped + 150);   // positions move down with the text
     EXPECT_EQ(buffer().substr(0, 22), "0123456789abcdefghij\r\n");
     EXPECT_EQ(e->rxmarks[e->length - 1], 1);
     EXPECT_EQ(e->rxmarks[e->length - 151], 0);
@@ -331,15 +332,40 @@ TEST_F(editortest, ReceivedTextKeepsTheLineLimit) {
     e->addreceived(lfs.data(), int32_t(lfs.size()));
     e->addreceived("x", 1);
     e->addreceived(lfs.data(), int32_t(lfs.size()));
-    EXPECT_EQ(e->linecount, maxlines);
-    EXPECT_EQ(e->length, maxlines);   // 99,997 one-byte lines, "x" LF, the empty last line
+    // Over the limit, received text drops down to the limit less the room
+    // kept for typing.
+    EXPECT_EQ(e->linecount, maxlines - typinglines);
+    EXPECT_EQ(e->length, maxlines - typinglines);
     EXPECT_EQ(e->text[e->length - 1], '\n');
     EXPECT_EQ(e->cursor, e->length);
-    EXPECT_EQ(e->curline, maxlines - 1);
-    // Enter on a text at the line limit is refused.
+    EXPECT_EQ(e->curline, maxlines - typinglines - 1);
+    // So Enter still goes in; only a text at the limit itself refuses it.
+    key(13);
+    EXPECT_EQ(e->linecount, maxlines - typinglines + 1);
+    put(std::string(maxlines - 1, '\n'));
     key(13);
     EXPECT_EQ(e->linecount, maxlines);
     EXPECT_STREQ(editmessage(0), "内容已满，最多999999字节");
+}
+
+// A board that never stops printing fills the text for good; the user must
+// still be able to type a command and send it.
+TEST_F(editortest, FullOfReceivedTextStillTakesATypedLine) {
+    e->sendfunc = capture;
+    std::string line = "log 0123456789 abcdefghij klmnopqrstuvwxyz\r\n";
+    std::string burst;
+    while (burst.size() < 300000) burst += line;
+    for (int i = 0; i < 5; i++) e->addreceived(burst.data(), int32_t(burst.size()));
+    ASSERT_GT(e->length, maxtextlength - typingroom - 64);
+    for (char c : std::string("reboot")) chr(c);
+    key(13);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "reboot\r\n");
+    e->addreceived(burst.data(), 1000);
+    for (char c : std::string("ls")) chr(c);
+    key(13);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], "ls\r\n");
 }
 
 TEST_F(editortest, ReceivedDrawIsDeferredToThePresentation) {
