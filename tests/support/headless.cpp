@@ -34,9 +34,10 @@ bool headless::getclipboard(std::string& text) {
 headless* startheadless(int w, int h) {
     // Objects of earlier starts in the same test process are left alone, as
     // the program never frees them either.
+    static DavidDlg* dialog = nullptr;   // reachable, as the program keeps its dialog
     headless* p = new headless;
     theplatform = p;
-    DavidDlg* dlg = new DavidDlg;
-    dlg->oninitdialog(w, h);
+    dialog = new DavidDlg;
+    dialog->oninitdialog(w, h);
     return p;
 }
