@@ -129,10 +129,17 @@ e2e_init() {
   cd "$E2E_DIR" || exit 1
 }
 
-# The colour (RRGGBB) of one screen pixel in a screenshot.
+# The colour (RRGGBB) of one screen pixel in a screenshot. The first query
+# of a screenshot unpacks it once beside itself (.rgb); later ones only read
+# three bytes, which keeps pixel-by-pixel checks fast.
 screenpixel() {
-  convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null |
-    sed -n '2s/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tr a-f A-F
+  local raw="$1.rgb" width
+  if [ ! -s "$raw" ] || [ "$raw" -ot "$1" ]; then
+    convert "$1" -depth 8 rgb:"$raw" 2>/dev/null || return 1
+    identify -format '%w' "$1" >"$1.width" 2>/dev/null || return 1
+  fi
+  width=$(cat "$1.width")
+  od -An -tx1 -v -j $(( ($3 * width + $2) * 3 )) -N 3 "$raw" | tr -d ' \n' | tr a-f A-F
 }
 
 # The colour (RRGGBB) of surface pixel (x, y) in a screenshot.
@@ -178,6 +185,7 @@ lumi_shot() {
 # A screenshot for polling: always the same file; prints its path.
 lumi_peek() {
   local f="$E2E_DIR/.peek.png"
+  rm -f "$f.rgb"
   import -window root "$f" 2>/dev/null || return 1
   echo "$f"
 }
