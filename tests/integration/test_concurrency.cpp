@@ -185,6 +185,7 @@ TEST_F(Concurrency, ReceivingTypingAndSendingAtOnce) {
     }
     std::vector<std::string> frames = framesof("in.bin", infile, 0x1234567890LL);
     const int textlines = 3000;
+    std::atomic<bool> peerdone{false};
 
     // The peer: numbered text lines at full speed, a frame after every few,
     // and now and then a run that looks like a frame but is not one.
@@ -197,6 +198,7 @@ TEST_F(Concurrency, ReceivingTypingAndSendingAtOnce) {
             tolumi(s);
         }
         while (next < frames.size()) tolumi(frames[next++]);
+        peerdone = true;
     });
     // The sender: a file out through the same port, short pause.
     std::atomic<bool> sent{false}, sendok{false};
@@ -206,10 +208,12 @@ TEST_F(Concurrency, ReceivingTypingAndSendingAtOnce) {
     });
     // The window thread: lines typed character by character, each sent on
     // Enter, while the others run.
+    // Typing goes on until both the peer and the sender are done, so that it
+    // overlaps the whole of both.
     std::vector<std::string> typed;
-    for (int i = 0; i < 60; i++) {
+    for (int i = 0; i < 60 || !sent || !peerdone; i++) {
         char line[40];
-        std::snprintf(line, sizeof line, "typed line %03d", i);
+        std::snprintf(line, sizeof line, "typed line %05d", i);
         typed.push_back(std::string(line) + "\r\n");
         for (const char* p = line; *p; p++) mainwin->onchar(uint8_t(*p), 1, 0);
         mainwin->onkeydown(13, 1, 0x1C, 0);
