@@ -95,6 +95,24 @@ lumi_type "b"
 e2e_until "$E2E_TIMEOUT" lumi_region_differs 0 92 850 480 "$text" || e2e_fail "b typed nothing"
 [ "$(label)" = "$plain" ] || e2e_fail "right Shift with a letter in between switched the input mode"
 
+# The wheel: one notch is one step, as one arrow key is (checked through
+# the editor's position line in the left pane).
+pane_is() { [ "$(left_pane_sum "$(lumi_peek)")" = "$1" ]; }
+lumi_key Return
+lumi_type "abcd"; lumi_key Return; lumi_type "efgh"; lumi_key Return; lumi_type "ijkl"
+lumi_key Left
+e2e_until "$E2E_TIMEOUT" lumi_region_differs 0 92 850 480 "$text" || e2e_fail "typing showed nothing"
+sleep 0.2
+at=$(left_pane_sum "$(lumi_peek)")
+lumi_wheel 400 300 up 2
+e2e_until "$E2E_TIMEOUT" lumi_region_differs 2 2 560 26 "$at" || e2e_fail "the wheel did not move the cursor"
+top=$(left_pane_sum "$(lumi_peek)")
+lumi_wheel 400 300 down 1
+e2e_until "$E2E_TIMEOUT" lumi_region_differs 2 2 560 26 "$top" || e2e_fail "the wheel down did not move the cursor"
+lumi_key Down
+# Up two and down one notch is up one line: one line down is back.
+e2e_until "$E2E_TIMEOUT" pane_is "$at" || e2e_fail "the notches did not add up to one line up"
+
 # Wider and narrower: the bar is laid out again for the new width.
 for size in "1700 600" "660 400"; do
   read -r w h <<<"$size"
