@@ -111,13 +111,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n", name);
     std::fflush(stdout);
 
+    // One line; the optional fields may be missing.
+    char go[256];
+    if (!std::fgets(go, sizeof go, stdin)) return 2;
     int pid, x, y, w, h, xpid = 0;
-    char word[8];
-    if (std::scanf("%7s %d %d %d %d %d", word, &pid, &x, &y, &w, &h) != 6) return 2;
-    // Optionally the X server's process id, whose CPU is reported too.
-    if (std::scanf("%d", &xpid) != 1) xpid = 0;
     unsigned long wid = 0;
-    if (std::scanf("%lu", &wid) != 1) wid = 0;
+    if (std::sscanf(go, "go %d %d %d %d %d %d %lu", &pid, &x, &y, &w, &h, &xpid, &wid) < 5) return 2;
     const char* gm = std::getenv("FEED_GRABMS");
     int grabus = (gm ? std::atoi(gm) : 4) * 1000;
 
