@@ -162,14 +162,18 @@ TEST_F(SerialPty, ConnectShowsItsMessage) {
 }
 
 TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
-    FILE* f = std::fopen("plainfile", "wb");
-    std::fclose(f);
-    std::string cwd = std::string(dir) + "/plainfile";
+    char plain[] = "/tmp/lumi-nt-XXXXXX";   // a short path to a file that is no terminal
+    int f = mkstemp(plain);
+    ASSERT_GE(f, 0);
+    close(f);
     const std::string longname = "/dev/pts/" + std::string(40, '9');
     const std::pair<std::string, std::string> cases[] = {
         {"/dev/pts/999999 9600", "打开串口/dev/pts/999999失败！"},
-        {cwd + " 9600", "打开串口" + cwd.substr(0, 29) + "失败！"},    // not a terminal
+        {std::string(plain) + " 9600", "打开串口" + std::string(plain) + "失败！"},
         {longname + " 9600", "打开串口" + longname.substr(0, 29) + "失败！"},
+        // 29 bytes is still a name; one more is not, even for a real port.
+        {line.slave + std::string(29 - line.slave.size(), '/') + "x 9600",
+         "打开串口" + line.slave + std::string(29 - line.slave.size(), '/') + "失败！"},
     };
     for (const auto& [cfg, message] : cases) {
         config(cfg);
@@ -177,7 +181,15 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
         EXPECT_FALSE(active()) << cfg;
         EXPECT_TRUE(rightshows(message)) << cfg;
     }
-    std::remove("plainfile");
+    unlink(plain);
+    // Exactly 29 bytes naming the pty (the path padded with slashes) opens.
+    std::string padded = line.slave;
+    padded.insert(5, std::string(29 - padded.size(), '/'));
+    ASSERT_EQ(padded.size(), 29u);
+    config(padded + " 9600");
+    button(307);
+    EXPECT_TRUE(active());
+    EXPECT_TRUE(rightshows("打开串口" + padded + "成功！"));
 }
 
 TEST_F(SerialPty, ReceivedTextReachesTheEditorInOrder) {
