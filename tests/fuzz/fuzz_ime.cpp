@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 2048) return -1;
     plat->reset();
+    if (mainwin->width != 420 || mainwin->height != 300) dlg->onsize(420, 300);
     editview* e = fuzzresetedit();
     pyinput* p = mainpyinput;
     // Every input starts from the state after start-up: English, half width.
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             mainwin->onkeydown(routerkeys[arg % 6], 1, 0, 0);
             break;
         default:  // a new strip width
-            dlg->onsize(300 + arg * 3, 330);
+            dlg->onsize(150 + arg * 2, 300);
             break;
         }
         checkstrip(p);
