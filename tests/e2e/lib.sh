@@ -254,7 +254,7 @@ lumi_start() {
   while [ -z "$LUMI_WID" ]; do
     kill -0 "$LUMI_PID" 2>/dev/null || { cat "$E2E_DIR/lumi.log" >&2; e2e_fail "lumi ended at start"; }
     [ "$(date +%s)" -ge "$end" ] && e2e_fail "no lumi window"
-    LUMI_WID=$(xdotool search --onlyvisible --pid "$LUMI_PID" --name 'lumi串口工具' 2>/dev/null | head -1)
+    LUMI_WID=$(xdotool search --all --onlyvisible --pid "$LUMI_PID" --name 'lumi串口工具' 2>/dev/null | head -1)
     [ -n "$LUMI_WID" ] || sleep 0.1
   done
   e2e_until "$E2E_TIMEOUT" e2e_find_origin || e2e_fail "lumi's window shows no picture"
@@ -345,7 +345,7 @@ lumi_window() {
   local title=$1 id=""
   local end=$(( $(date +%s) + E2E_TIMEOUT ))
   while [ -z "$id" ] && [ "$(date +%s)" -lt "$end" ]; do
-    id=$(xdotool search --onlyvisible --pid "$LUMI_PID" --name "$title" 2>/dev/null | grep -v "^$LUMI_WID\$" | head -1)
+    id=$(xdotool search --all --onlyvisible --pid "$LUMI_PID" --name "$title" 2>/dev/null | grep -v "^$LUMI_WID\$" | head -1)
     [ -n "$id" ] || sleep 0.1
   done
   echo "$id"
@@ -354,5 +354,5 @@ lumi_window() {
 # True when no visible window of lumi has the given title (other than the
 # main window).
 lumi_nowindow() {
-  ! xdotool search --onlyvisible --pid "$LUMI_PID" --name "$1" 2>/dev/null | grep -qv "^$LUMI_WID\$"
+  ! xdotool search --all --onlyvisible --pid "$LUMI_PID" --name "$1" 2>/dev/null | grep -qv "^$LUMI_WID\$"
 }

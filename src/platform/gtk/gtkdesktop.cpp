@@ -59,8 +59,9 @@ bool askutf8(const std::string& question) {
     return r == GTK_RESPONSE_YES;
 }
 
-bool choosefile(bool save, const char* filter, const char* defext, std::string& path) {
-    modal m;
+// Runs one chooser; true and the chosen name when the user confirmed.
+// again: a name to offer in the save chooser (empty for none).
+bool runchooser(bool save, const char* filter, const std::string& again, std::string& chosen) {
     GtkFileChooserNative* fc = gtk_file_chooser_native_new(
         save ? "另存为" : "打开", owner,
         save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
@@ -69,39 +70,52 @@ bool choosefile(bool save, const char* filter, const char* defext, std::string& 
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(fc), TRUE);
     addfilters(chooser, filter);
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (save && !again.empty()) {
+        // Back from a declined overwrite: the same folder and name again.
+        gchar* dir = g_path_get_dirname(again.c_str());
+        gchar* base = g_path_get_basename(again.c_str());
+        gtk_file_chooser_set_current_folder(chooser, dir);
+        gchar* shown = g_filename_display_name(base);
+        gtk_file_chooser_set_current_name(chooser, shown);
+        g_free(shown);
+        g_free(base);
+        g_free(dir);
+    }
     bool ok = false;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(fc)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+            chosen = name;
+            g_free(name);
+            ok = true;
+        }
+    }
+    g_object_unref(fc);
+    return ok;
+}
+
+bool choosefile(bool save, const char* filter, const char* defext, std::string& path) {
+    modal m;
+    std::string chosen;
     for (;;) {
-        if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(fc)) != GTK_RESPONSE_ACCEPT) break;
-        gchar* name = gtk_file_chooser_get_filename(chooser);
-        if (!name) break;
-        std::string chosen = name;
-        g_free(name);
+        if (!runchooser(save, filter, chosen, chosen)) return false;
         std::string full = withdefaultext(chosen, defext);
         if (!save) {
             // A name typed without its extension finds the file that has it.
             path = !exists(chosen) && exists(full) ? full : chosen;
-            ok = true;
-            break;
+            return true;
         }
         // The chooser confirmed overwriting the name as typed; the extension
-        // added afterwards may name another file that exists.
+        // added afterwards may name another file that exists. "No" goes
+        // back to the chooser, as declining an overwrite does there.
         if (full != chosen && exists(full)) {
             gchar* shown = g_filename_display_name(full.c_str());
             std::string q = std::string(shown) + " 已存在。\n要替换它吗？";
             g_free(shown);
-            if (!askutf8(q)) {
-                gchar* base = g_path_get_basename(chosen.c_str());
-                gtk_file_chooser_set_current_name(chooser, base);
-                g_free(base);
-                continue;
-            }
+            if (!askutf8(q)) continue;
         }
         path = full;
-        ok = true;
-        break;
+        return true;
     }
-    g_object_unref(fc);
-    return ok;
 }
 } // namespace
 
@@ -207,9 +221,10 @@ void showabout(GtkWindow* parent, const char* version) {
     GtkAboutDialog* a = GTK_ABOUT_DIALOG(d);
     gtk_window_set_transient_for(GTK_WINDOW(d), parent);
     gtk_window_set_modal(GTK_WINDOW(d), TRUE);
-    gtk_window_set_title(GTK_WINDOW(d), "关于 lumi");
     gtk_about_dialog_set_program_name(a, "lumi");
     gtk_about_dialog_set_version(a, version);
+    // After name and version: setting either sets a title of GTK's own.
+    gtk_window_set_title(GTK_WINDOW(d), "关于 lumi");
     GdkPixbuf* logo = makeicon(128);
     gtk_about_dialog_set_logo(a, logo);
     g_object_unref(logo);
