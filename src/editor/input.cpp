@@ -290,8 +290,12 @@ void editview::addreceived(const char* bytes, int32_t n) {
     while (n > 0) {
         int32_t k = std::min(n, receivechunk);
         int32_t need = length + k - maxtextlength;
+        // Received text stops typingroom short of the capacity, not only when
+        // it passes it: a board that keeps printing would otherwise creep up
+        // to the last byte between drops and leave no room for a typed key.
         // Only the received and sent part before sendfrom is scrollback.
-        if (need > 0) dropforbytes(std::min(need + typingroom, std::max(need, sendfrom)));
+        int32_t room = need + typingroom;
+        if (room > 0) dropforbytes(std::min(room, std::max(need, sendfrom)));
         int32_t at = sendfrom;
         insertbytes(at, bytes, k);
         std::fill(rxmarks + at, rxmarks + at + k, uint8_t(1));
