@@ -13,10 +13,8 @@
 #include "platform/gtk/gtkdesktop.h"
 #include "platform/platform.h"
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <gtk/gtk.h>
 #include <thread>
 #include <unistd.h>
