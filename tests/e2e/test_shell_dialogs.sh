@@ -2,6 +2,8 @@
 # The save chooser through "另存": the default extension is added to a name
 # typed without one, and when that names a file that exists, lumi asks
 # before replacing it; "No" goes back to the chooser with the name kept.
+# On the way, the saved bytes show that characters typed on the keyboard
+# arrive as GBK, and that one GBK cannot encode is dropped.
 source "$(dirname "$0")/lib.sh"
 
 # Types a name into the chooser and confirms it. GTK completes a typed name
@@ -28,7 +30,7 @@ gone() { ! visible "$1"; }
 e2e_init
 lumi_start
 lumi_click 400 300
-lumi_type "first"
+lumi_type "first中é😀!"
 
 # 另存 is button 2, x 144..204 at width 850.
 lumi_click 174 46
@@ -37,7 +39,8 @@ dlg=$(lumi_window '另存为')
 choose_name "$dlg" out
 e2e_until "$E2E_TIMEOUT" test -s out.txt || e2e_fail "out.txt was not written"
 [ ! -e out ] || e2e_fail "the name without extension was written too"
-grep -q '^first' out.txt || e2e_fail "out.txt holds $(od -c out.txt | head -2)"
+[ "$(head -c 10 out.txt | od -An -tx1 | tr -d ' \n')" = 6669727374d6d0a8a621 ] ||
+  e2e_fail "out.txt holds $(od -An -tx1 out.txt | head -2)"
 
 lumi_type " second"
 lumi_click 174 46
