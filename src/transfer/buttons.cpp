@@ -1,5 +1,6 @@
 // The router's handling of "发送文件" and "停止发送" (window thread, ui lock held).
 #include "app/commands.h"
+#include "app/textconv.h"
 #include "app/statusbar.h"
 #include "platform/platform.h"
 #include "transfer/sender.h"
@@ -16,7 +17,7 @@ void sendfilebutton() {
         // sendpath still holds the running send's path: it is only rewritten
         // once that send has ended.
         char text[600];
-        std::snprintf(text, sizeof text, "正在发送文件%s，请等待", sendpath);
+        std::snprintf(text, sizeof text, "正在发送文件%s，请等待", utf8togbk(sendpath).c_str());
         showstatus(text, 1);
         return;
     }
@@ -26,7 +27,7 @@ void sendfilebutton() {
     std::memset(sendpath, 0, sizeof sendpath);
     std::memcpy(sendpath, path.data(), std::min(path.size(), size_t(sendpathcapacity - 1)));
     char text[600];
-    std::snprintf(text, sizeof text, "请稍等，正在发送文件%s", sendpath);
+    std::snprintf(text, sizeof text, "请稍等，正在发送文件%s", utf8togbk(sendpath).c_str());
     showstatus(text, 1);
     sendbusy = true;
     try {

@@ -1,4 +1,5 @@
 #include "transfer/transfer.h"
+#include "app/textconv.h"
 #include "transfer/frame.h"
 #include "transfer/save.h"
 #include <cstdio>
@@ -29,7 +30,9 @@ void report(const char* text, int left, bool frequent) {
 // answer follows. On failure nothing is answered and the transfer returns to
 // idle, so that sending the same file again tries the save again.
 void savefile(transferrecord& s) {
-    std::string name = s.name;
+    // The name travels as GBK; this file system names files in UTF-8.
+    const std::string ondisk = gbktoutf8(s.name);
+    std::string name = ondisk;
     saveresult r = savereceived(name, s.buffer, size_t(s.size), recordtime(s.filestat, stat_ctime_at),
                                 recordtime(s.filestat, stat_mtime_at));
     if (r != saveresult::ok) {
@@ -38,7 +41,7 @@ void savefile(transferrecord& s) {
         report(r == saveresult::openfailed ? "open file fialed" : "error to write file", 1, false);
         return;
     }
-    std::snprintf(s.name, sizeof s.name, "%s", name.c_str());
+    if (name != ondisk) std::snprintf(s.name, sizeof s.name, "%s", name.c_str());   // the fallback
     char text[256];
     std::snprintf(text, sizeof text, "文件%s接收成功", s.name);
     report(text, 1, false);

@@ -1,4 +1,5 @@
 #include "transfer/sender.h"
+#include "app/textconv.h"
 #include "transfer/frame.h"
 #include "transfer/transfer.h"
 #include <cerrno>
@@ -53,29 +54,33 @@ bool sendfile(const char* path, int pausems) {
         report("get stat error!", 1);
         return false;
     }
+    // Paths are the file system's UTF-8; the line and the status bar speak
+    // GBK, so the name in the header (and the identity made from it) and
+    // every message use the GBK form.
+    const std::string shown = utf8togbk(path);
+    const std::string name = utf8togbk(lastcomponent(path));
     char message[1000] = {};
     if (st.st_size > maxtransfersize) {
         // The receiver would refuse it; say so here instead of sending frames
         // that nobody keeps.
-        std::snprintf(message, sizeof message, "文件%s太大，无法发送", path);
+        std::snprintf(message, sizeof message, "文件%s太大，无法发送", shown.c_str());
         report(message, 1);
         return false;
     }
     std::string timetext = modtimetext(st.st_mtime);
-    const char* name = lastcomponent(path);
-    int64_t id = transferidentity(int64_t(int32_t(st.st_size)), name, timetext.c_str());
+    int64_t id = transferidentity(int64_t(int32_t(st.st_size)), name.c_str(), timetext.c_str());
 
     uint8_t frame[framesize] = {};
     uint8_t record[statrecordsize];
     fillstatrecord(record, st);
-    makeheader(frame, id, int64_t(st.st_size), name, record);
+    makeheader(frame, id, int64_t(st.st_size), name.c_str(), record);
     if (!sendbytes(frame, framesize)) {
         report("error to send rs232", 1);
         return false;
     }
 
     char waiting[1000] = {};
-    std::snprintf(waiting, sizeof waiting, "请稍等,正在发送文件%s...", path);
+    std::snprintf(waiting, sizeof waiting, "请稍等,正在发送文件%s...", shown.c_str());
     int64_t n = int64_t(st.st_size) / packetbytes + 1;
 
     // A directory has a status but no bytes to send.
@@ -103,7 +108,7 @@ bool sendfile(const char* path, int pausems) {
 
     close(fd);
     if (transferstate.stoprequest) {
-        std::snprintf(message, sizeof message, "停止发送文件%s", path);
+        std::snprintf(message, sizeof message, "停止发送文件%s", shown.c_str());
         report(message, 1);
         return false;
     }
@@ -111,7 +116,7 @@ bool sendfile(const char* path, int pausems) {
         report("error to send wenhao", 1);
         return false;
     }
-    std::snprintf(message, sizeof message, "文件%s发送完毕", path);
+    std::snprintf(message, sizeof message, "文件%s发送完毕", shown.c_str());
     report(message, 1);
     return true;
 }

@@ -317,8 +317,10 @@ TEST_F(TransferPty, LumiSendsPeerReceives) {
 }
 
 TEST_F(TransferPty, PeerSendsLumiReceives) {
-    // A name that is not ASCII travels as its bytes and lands under them.
+    // A name that is not ASCII: UTF-8 on both file systems, GBK on the line
+    // and in every text lumi shows.
     const std::string name = "\xE4\xB8\xAD\xE6\x96\x87 data.txt";
+    const std::string gbkname = "\xD6\xD0\xCE\xC4 data.txt";
     ASSERT_EQ(mkdir("src", 0755), 0);
     std::string data = pattern(28001, 2);
     writefile(at("src/" + name), data, 1234567890);
@@ -328,14 +330,14 @@ TEST_F(TransferPty, PeerSendsLumiReceives) {
     // The peer's send includes its fixed 10-second pause.
     ASSERT_TRUE(eventually([&] { return peer.finished(); }, 60000));
     EXPECT_EQ(peer.exitcode(), 0) << bytesof(peer.err);
-    EXPECT_EQ(lastleft(), "文件" + name + "接收成功");
-    const std::string answer = "对方收到文件" + name + "\n" + ack;
+    EXPECT_EQ(lastleft(), "文件" + gbkname + "接收成功");
+    const std::string answer = "对方收到文件" + gbkname + "\n" + ack;
     EXPECT_TRUE(eventually([&] { return line.seen(0) == answer; })) << line.seen(0);
     {
         std::lock_guard<std::mutex> g(reportlock);
-        EXPECT_EQ(localtext, "本地收到文件" + name + "\n");
+        EXPECT_EQ(localtext, "本地收到文件" + gbkname + "\n");
     }
-    EXPECT_NE(edittext().find("本地收到文件" + name + "\n"), std::string::npos);
+    EXPECT_NE(edittext().find("本地收到文件" + gbkname + "\n"), std::string::npos);
 }
 
 TEST_F(TransferPty, StopDuringTheSendEndsWithoutClosingLines) {

@@ -436,7 +436,11 @@ TEST_F(transfertest, sender_frames_progress_and_loopback) {
         cap->status.clear();
         ASSERT_EQ(mkdir("out", 0755), 0);
         std::string data = pattern(t.size);
-        std::string path = dir + "/out/\xD6\xD0" + std::to_string(t.size) + ".dat";
+        // The file system names the file in UTF-8 (中 E4 B8 AD); the line and
+        // the status bar carry the GBK name (D6 D0).
+        std::string name = std::to_string(t.size) + ".dat";
+        std::string path = dir + "/out/\xE4\xB8\xAD" + name;
+        std::string shown = dir + "/out/\xD6\xD0" + name;
         writefile(path, data);
         sendfile(path.c_str(), 0);
         size_t frames = t.size == 0 ? 0 : (t.size + 279) / 280;
@@ -447,7 +451,8 @@ TEST_F(transfertest, sender_frames_progress_and_loopback) {
         for (auto& s : cap->status)
             if (s.first == 0) progress.push_back(s.second);
         EXPECT_EQ(progress, t.progress);
-        EXPECT_EQ(laststatus(1), "文件" + path + "发送完毕");
+        EXPECT_EQ(laststatus(1), "文件" + shown + "发送完毕");
+        EXPECT_EQ(std::string(cap->writes[16].data() + 26), "\xD6\xD0" + name);
         for (size_t i = 0; i < frames; i++) {
             SCOPED_TRACE(i);
             EXPECT_EQ(cap->writes[17 + i].size(), 300u);
