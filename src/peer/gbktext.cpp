@@ -1,4 +1,5 @@
 #include "gbktext.h"
+#include "app/textconv.h"
 #include <cerrno>
 #include <cstring>
 #include <langinfo.h>
@@ -41,31 +42,7 @@ std::string gbkshow::feed(const char* p, size_t n) {
 }
 
 std::string typedtogbk(const std::string& line, bool utf8) {
-    if (!utf8) return line;
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == iconv_t(-1)) return line;
-    std::string in = line, out;
-    char buf[4096];
-    char* src = in.data();
-    size_t left = in.size();
-    while (left > 0) {
-        char* dst = buf;
-        size_t room = sizeof buf;
-        size_t r = iconv(cd, &src, &left, &dst, &room);
-        out.append(buf, size_t(dst - buf));
-        if (r != size_t(-1) || errno == EINVAL) break;
-        if (errno == E2BIG) continue;
-        // A character GBK lacks, or bytes that are not UTF-8: skip one
-        // UTF-8 sequence.
-        out += '?';
-        do {
-            src++;
-            left--;
-        } while (left > 0 && (uint8_t(*src) & 0xC0) == 0x80);
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    iconv_close(cd);
-    return out;
+    return utf8 ? utf8togbk(line) : line;
 }
 
 bool terminalutf8() {
