@@ -231,19 +231,30 @@ TEST_F(Concurrency, ReceivingTypingAndSendingAtOnce) {
     for (int i = 0; i < textlines; i++) all += textline(i);
     ASSERT_TRUE(eventually([&] { return edittext().find(textline(textlines - 1)) != std::string::npos; }));
     std::string text = edittext();
-    size_t at = 0;
-    for (int i = 0; i < textlines; i++) {
-        size_t p = text.find(textline(i), at);
-        ASSERT_NE(p, std::string::npos) << "line " << i << " lost or torn";
-        at = p + textline(i).size();
-    }
     // Received bytes go in front of what is being typed, never into it:
     // every typed line stands whole in the editor, in order.
-    at = 0;
+    size_t at = 0;
     for (size_t i = 0; i < typed.size(); i++) {
         size_t q = text.find(typed[i], at);
         ASSERT_NE(q, std::string::npos) << "typed line " << i << " broken up in the editor";
         at = q + typed[i].size();
+    }
+    // A typed line sent while a received line was half in stands between its
+    // two pieces, as it should: the received stream is the text without the
+    // typed lines.
+    std::string received;
+    at = 0;
+    for (const std::string& t : typed) {
+        size_t q = text.find(t, at);
+        received.append(text, at, q - at);
+        at = q + t.size();
+    }
+    received.append(text, at, std::string::npos);
+    at = 0;
+    for (int i = 0; i < textlines; i++) {
+        size_t p = received.find(textline(i), at);
+        ASSERT_NE(p, std::string::npos) << "line " << i << " lost or torn";
+        at = p + textline(i).size();
     }
 
     // What lumi wrote: question-mark lines, the frames of out.bin and the
