@@ -6,7 +6,6 @@ include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/protocol.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.md DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 # Where no packaging rules name them, the data's provenance still travels.
 if(NOT EXISTS ${PROJECT_SOURCE_DIR}/packaging/CMakeLists.txt)
   install(FILES ${PROJECT_SOURCE_DIR}/data/font/SOURCES.md
