@@ -13,6 +13,7 @@
 #include "transfer/frame.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
+#include "testfiles.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -33,14 +34,6 @@
 
 namespace {
 
-template <class F> bool eventually(F f, int ms = 120000) {
-    for (int t = 0; t < ms; t += 5) {
-        if (f()) return true;
-        usleep(5000);
-    }
-    return f();
-}
-
 std::string pattern(size_t n, unsigned seed) {
     std::string s(n, 0);
     uint32_t x = seed * 2654435761u + 7;
@@ -48,17 +41,6 @@ std::string pattern(size_t n, unsigned seed) {
         x = x * 1103515245u + 12345u;
         s[i] = char(x >> 24);
     }
-    return s;
-}
-
-std::string bytesof(const std::string& path) {
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "serial/rs232.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
+#include "testfiles.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -26,25 +27,6 @@
 extern char** environ;
 
 namespace {
-
-template <class F> bool eventually(F f, int ms = 30000) {
-    for (int t = 0; t < ms; t += 5) {
-        if (f()) return true;
-        usleep(5000);
-    }
-    return f();
-}
-
-std::string bytesof(const std::string& path) {
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
 
 // lumi-peer in a UTF-8 locale, standard input from a pipe, output in files.
 struct peerprocess {

@@ -11,6 +11,7 @@
 #include "transfer/frame.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
+#include "testfiles.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -37,14 +38,6 @@ namespace {
 
 // Waits for what another thread or process brings about; the bound only
 // keeps a broken build from hanging, it measures nothing.
-template <class F> bool eventually(F f, int ms = 30000) {
-    for (int t = 0; t < ms; t += 5) {
-        if (f()) return true;
-        usleep(5000);
-    }
-    return f();
-}
-
 // Two pty pairs whose masters are joined by a thread.
 struct cable {
     int master[2] = {-1, -1};
@@ -112,17 +105,6 @@ struct cable {
         }
     }
 };
-
-std::string bytesof(const std::string& path) {
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
 
 void writefile(const std::string& path, const std::string& data, time_t mtime) {
     FILE* f = std::fopen(path.c_str(), "wb");

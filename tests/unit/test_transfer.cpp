@@ -4,6 +4,7 @@
 #include "transfer/save.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
+#include "testfiles.h"
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
@@ -48,17 +49,6 @@ std::string laststatus(int left) {
     for (auto it = cap->status.rbegin(); it != cap->status.rend(); ++it)
         if (it->first == left) return it->second;
     return "";
-}
-
-std::string bytesof(const std::string& path) {
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return "<missing>";
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-    return s;
 }
 
 void writefile(const std::string& path, const std::string& data) {

@@ -1,0 +1,28 @@
+// Small helpers the tests over real files and real lines share.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+// The whole content of a file, or "<missing>" when it cannot be opened.
+inline std::string bytesof(const std::string& path) {
+    std::string s;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return "<missing>";
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+    std::fclose(f);
+    return s;
+}
+
+// Polls f every 5 ms until it holds or ms milliseconds have passed (long by
+// default: the sanitizer builds on a loaded machine are slow, and only a
+// failing test waits that long).
+template <class F> bool eventually(F f, int ms = 120000) {
+    for (int t = 0; t < ms; t += 5) {
+        if (f()) return true;
+        usleep(5000);
+    }
+    return f();
+}
