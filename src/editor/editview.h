@@ -165,6 +165,7 @@ private:
     void dropforlines(int32_t limit = maxlinestarts - 1);
     int32_t pointfor(int32_t c, int32_t* delta) const;
     void settext(const char* s, int32_t n);
+    void copyrange(int32_t& s, int32_t& e);
 
     // Input.
     bool mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d);

@@ -322,22 +322,26 @@ void editview::cleartext() {
     draw();
 }
 
-void editview::copyselection() {
-    if (cursor == anchor) return;
+// Puts the selection's range on the clipboard, tidied, and answers it in
+// s..e: a selection that starts on an LF takes the CR before it along.
+void editview::copyrange(int32_t& s, int32_t& e) {
     int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
-    int32_t s = (lo > 0 && lo < length && text[lo] == '\n') ? lo - 1 : lo;
-    int32_t e = rangeend(hi);
+    s = (lo > 0 && lo < length && text[lo] == '\n') ? lo - 1 : lo;
+    e = rangeend(hi);
     int32_t k = tidytext(text + s, e - s, scratch);
     if (theplatform) theplatform->putclipboard(scratch, k);
 }
 
+void editview::copyselection() {
+    if (cursor == anchor) return;
+    int32_t s, e;
+    copyrange(s, e);
+}
+
 void editview::cutselection() {
     if (cursor == anchor) return;
-    int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
-    int32_t s = (lo > 0 && lo < length && text[lo] == '\n') ? lo - 1 : lo;
-    int32_t e = rangeend(hi);
-    int32_t k = tidytext(text + s, e - s, scratch);
-    if (theplatform) theplatform->putclipboard(scratch, k);
+    int32_t s, e;
+    copyrange(s, e);
     removebytes(s, e);
     relayoutfold();
     cursor = anchor = s;

@@ -3,6 +3,7 @@
 // transfer code of lumicore, writing to the port instead of a window), and
 // can act as a plain terminal on a port or on a pseudo-terminal of its own.
 #include "gbktext.h"
+#include "platform/pty.h"
 #include "platform/serialport.h"
 #include "serial/rs232.h"
 #include "serial/split.h"
@@ -19,10 +20,8 @@
 #include <fcntl.h>
 #include <iostream>
 #include <mutex>
-#include <pty.h>
 #include <string>
 #include <sys/stat.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -334,14 +333,10 @@ void removelink() {
 
 int runpty(const std::string& link) {
     int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
-        die(2, std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
     // Raw from the start: until lumi opens the other side and sets it up,
     // an echoing line would bounce lumi's bytes back.
-    struct termios t {};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
+    if (ptyopen(&master, &slave) != 0)
+        die(2, std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
     // The slave stays open here, so that lumi closing and reopening it does
     // not hang up this side.
     slavepath = ttyname(slave) ? ttyname(slave) : "";
