@@ -101,6 +101,9 @@ void editview::insertbytes(int32_t p, const char* src, int32_t k) {
     // The flags move with their bytes; the layout rewrites the edited stretch.
     std::memmove(byteflags + p + k, byteflags + p, size_t(length + 1 - p));
     length += k;
+    // The unsent text moves on with its bytes: text put in front of it must
+    // not turn into something the next Enter sends.
+    if (p < sendfrom) sendfrom += k;
     noteedit(p, 0, k);
 }
 
@@ -114,6 +117,8 @@ void editview::removebytes(int32_t p, int32_t e) {
     length -= k;
     cursor = std::min(cursor, length);
     anchor = std::min(anchor, length);
+    // Only the part removed in front of the unsent text moves it.
+    if (p < sendfrom) sendfrom -= std::min(sendfrom, e) - p;
     sendfrom = std::min(sendfrom, length);
     noteedit(p, k, 0);
 }

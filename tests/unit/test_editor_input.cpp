@@ -410,3 +410,79 @@ TEST_F(editortest, ReceivingWhileTyping) {
     for (auto& s : sent) all += s;
     EXPECT_EQ(all.size(), 300u + 60u);
 }
+
+// Edits in front of the unsent text carry it along: whatever was received or
+// sent before stays unsent-free, and what was typed stays typed. Each case
+// receives a text, types a little, edits, types "go" and presses Enter.
+TEST_F(editortest, EditsBeforeTheUnsentTextMoveItsStart) {
+    struct editcase {
+        const char* name;
+        const char* received;
+        const char* typed;
+        char op;            // p paste, x cut, b backspace, d Delete key
+        int32_t lo, hi;     // cursor and anchor for the edit
+        const char* clip;   // what a paste inserts
+        const char* sends;  // what the next Enter sends
+    };
+    const editcase cases[] = {
+        {"paste at the very start", "0123\r\n", "", 'p', 0, 0, "PASTED", "go\r\n"},
+        {"paste at the start with typed text", "0123\r\n", "XY", 'p', 0, 0, "PASTED", "XYgo\r\n"},
+        {"paste inside the received text", "0123\r\n", "XY", 'p', 2, 2, "ab\r\ncd", "XYgo\r\n"},
+        {"paste over received text", "0123\r\n", "XY", 'p', 1, 2, "Q", "XYgo\r\n"},
+        {"paste inside the typed text", "0123\r\n", "XY", 'p', 7, 7, "P", "XPgoY\r\n"},
+        {"cut of received text", "0123\r\n", "XY", 'x', 0, 2, "", "XYgo\r\n"},
+        {"cut across the start of the typed text", "0123\r\n", "XYZ", 'x', 5, 6, "", "goYZ\r\n"},
+        {"cut of typed text", "0123\r\n", "XYZ", 'x', 6, 7, "", "goZ\r\n"},
+        {"backspace in received text", "0123\r\n", "XY", 'b', 2, 2, "", "XYgo\r\n"},
+        {"backspace over a received line end", "0123\r\n", "XY", 'b', 6, 6, "", "goXY\r\n"},
+        {"Delete in received text", "0123\r\n", "XY", 'd', 0, 0, "", "XYgo\r\n"},
+        {"Delete of a received selection", "0123\r\n", "XY", 'd', 1, 3, "", "XYgo\r\n"},
+        {"a bare received LF repaired by Delete", "a\nbc", "XY", 'd', 1, 1, "", "XYgo\r\n"},
+        {"paste with nothing typed", "0123", "", 'p', 4, 4, "P", "Pgo\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        e->sendfunc = &editortest::capture;
+        e->addreceived(c.received, int32_t(std::strlen(c.received)));
+        type(c.typed);
+        e->cursortopos(c.lo);
+        e->anchor = c.hi;
+        hp->clipboard = c.clip;
+        switch (c.op) {
+        case 'p': chr(22); break;
+        case 'x': chr(24); break;
+        case 'b': chr(8); break;
+        case 'd': key(46); break;
+        default: break;
+        }
+        type("go");
+        key(13);
+        ASSERT_EQ(sent.size(), 1u) << buffer();
+        EXPECT_EQ(sent[0], c.sends) << buffer();
+        sent.clear();
+    }
+}
+
+// The two cases a new user met, step by step as they did them.
+TEST_F(editortest, PastedOrCutTextInFrontNeverSendsReceivedBytes) {
+    e->sendfunc = &editortest::capture;
+    e->addreceived("0123\r\n", 6);
+    hp->clipboard = "PASTED";
+    e->cursortopos(0);
+    chr(22);
+    type("cmd");
+    key(13);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "cmd\r\n");
+    EXPECT_EQ(buffer(), "PASTED0123\r\ncmd\r\n");
+
+    type("XY");
+    e->cursortopos(0);
+    e->anchor = 2;
+    chr(24);
+    type("Z");
+    key(13);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1], "XYZ\r\n");
+}
