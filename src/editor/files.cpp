@@ -4,6 +4,7 @@
 #include "app/bitmapwin.h"
 #include "app/statusbar.h"
 #include "app/textconv.h"
+#include "platform/oserror.h"
 #include "platform/platform.h"
 #include <algorithm>
 #include <atomic>
@@ -90,6 +91,21 @@ void say(const char* format, const std::string& path) {
 void say(const char* format, const std::string& path, int32_t count) {
     std::string line(std::strlen(format) + path.size() + 32, '\0');
     int n = std::snprintf(line.data(), line.size(), format, path.c_str(), count);
+    line.resize(size_t(std::max(n, 0)));
+    showeditmessage(line.c_str());
+}
+
+// A failure's message followed by its cause; err is the errno of the failed
+// call, 0 when there is none to tell.
+void sayfailed(const char* format, const std::string& path, int err) {
+    if (err == 0) {
+        say(format, path);
+        return;
+    }
+    std::string f = std::string(format) + "：%s";
+    std::string cause = oserrortext(err);
+    std::string line(f.size() + path.size() + cause.size() + 32, '\0');
+    int n = std::snprintf(line.data(), line.size(), f.c_str(), path.c_str(), cause.c_str());
     line.resize(size_t(std::max(n, 0)));
     showeditmessage(line.c_str());
 }
@@ -190,7 +206,9 @@ bool editview::writetext(const char* path) {
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        int err = errno;   // the cause the user is shown, not the clean-up's
         ::unlink(temp.c_str());
+        errno = err;
         return false;
     }
     int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -206,8 +224,9 @@ void editview::savetext() {
         showeditmessage("文件未改，取消保存");
         return;
     }
+    errno = 0;
     if (!writetext(filename)) {
-        say("文件%s保存失败", shown(filename));
+        sayfailed("文件%s保存失败", shown(filename), errno);
         return;
     }
     std::memcpy(savedtext, text, size_t(length));
@@ -218,8 +237,9 @@ void editview::savetext() {
 }
 
 bool editview::saveas(const char* path) {
+    errno = 0;
     if (!writetext(path)) {
-        say("文件%s保存失败", shown(path));
+        sayfailed("文件%s保存失败", shown(path), errno);
         return false;
     }
     if (modified()) {
@@ -300,7 +320,10 @@ void editview::openload() {
     if (!theplatform || !theplatform->openfiledialog(textfilter, "txt", path)) return;
     ignoremoves = 100;
     // Too large: the editor stays as it was and the message stays in view.
-    if (loadtext(path.c_str()) == 2) return;
+    errno = 0;
+    int loaded = loadtext(path.c_str());
+    if (loaded == 0) sayfailed("读入文件%s失败", shown(path.c_str()), errno);
+    if (loaded != 1) return;
     draw();
     showeditmessage(shown(path.c_str()).c_str());
 }

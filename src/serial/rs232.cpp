@@ -4,6 +4,7 @@
 #include "app/statusbar.h"
 #include "app/uilock.h"
 #include "editor/editview.h"
+#include "platform/oserror.h"
 #include "platform/serialport.h"
 #include "serial/split.h"
 #include "transfer/transfer.h"
@@ -277,20 +278,30 @@ void rs232receive(uint32_t) {
 
 bool rs232write(const void* bytes, size_t n) {
     CLRS232* s = mainrs232.load();
-    if (!s || !s->active.load()) return false;
+    if (!s || !s->active.load()) {
+        errno = ENOTCONN;
+        return false;
+    }
     std::lock_guard<std::mutex> wl(s->writelock);
     const char* p = static_cast<const char*>(bytes);
     int stalled = 0;
     while (n > 0) {
-        if (!s->active.load() || s->hcom < 0) return false;
+        if (!s->active.load() || s->hcom < 0) {
+            errno = ENOTCONN;
+            return false;
+        }
         size_t done = 0;
         int r = serialwrite(s->hcom, p, n, writeslicems, &done);
         p += done;
         n -= done;
         if (r == 0) return true;
-        if (serialerrno() != ETIMEDOUT) return false;
-        stalled = done > 0 ? 0 : stalled + writeslicems;
-        if (stalled >= writestallms) return false;
+        int err = serialerrno();
+        if (err == ETIMEDOUT) {
+            stalled = done > 0 ? 0 : stalled + writeslicems;
+            if (stalled < writestallms) continue;
+        }
+        errno = err;
+        return false;
     }
     return true;
 }
@@ -299,15 +310,18 @@ bool rs232exists() { return mainrs232.load() != nullptr; }
 
 void rs232send(const char* bytes, uint32_t count) {
     CLRS232* s = mainrs232.load();
-    if (!s || !s->active.load() || !mainwin) return;
+    if (!s || !mainwin) return;
+    // After a disconnect the editor still sends here: a typed line that
+    // cannot go out says so instead of vanishing.
     bool ok = rs232write(bytes, count);
+    int err = errno;
     uiguard guard(uilock());
-    char text[portnamecapacity + 64];
+    char text[portnamecapacity + 160];
     if (ok) {
         char first = count > 0 ? bytes[0] : 0;
         std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", s->portname, int(count), first, int(int8_t(first)));
     } else {
-        std::snprintf(text, sizeof text, "向%s发送%d个字节失败", s->portname, int(count));
+        std::snprintf(text, sizeof text, "向%s发送%d个字节失败：%s", s->portname, int(count), oserrortext(err));
     }
     showstatus(text, 0);
 }

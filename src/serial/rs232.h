@@ -92,11 +92,13 @@ void rs232receive(uint32_t count);
 bool rs232receiveonce();
 
 // Writes count bytes for the editor or the receiver's replies and reports the
-// write in the right pane. Nothing happens while the port is closed.
+// write in the right pane, a failure with its cause (a closed port too).
+// Nothing happens before the first connect.
 void rs232send(const char* bytes, uint32_t count);
 // Writes n bytes as one whole request, without any status message: the file
 // sender's frames. True when all of them went out; false when the port is
-// closed or the write failed. Any thread; the caller must not hold the ui
+// closed (errno ENOTCONN) or the write failed (errno says why: ETIMEDOUT for
+// a line that took nothing for a while). Any thread; the caller must not hold the ui
 // lock across a long series of these (a frame waits for the line).
 bool rs232write(const void* bytes, size_t n);
 // Whether a serial object exists (the sender ends silently without one).

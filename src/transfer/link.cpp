@@ -14,6 +14,10 @@ void lumilocal(const char* bytes, int32_t n) {
     if (mainwin && mainwin->mainedit) mainwin->mainedit->addreceived(bytes, n);
 }
 
+// A send before the first connect goes on to its first write, which fails
+// and tells the user that nothing went out.
+bool lumihaveline() { return true; }
+
 void lumistatus(const char* text, int left, bool frequent) {
     if (frequent) showstatuslater(text, left);
     else showstatus(text, left);
@@ -21,4 +25,4 @@ void lumistatus(const char* text, int left, bool frequent) {
 
 } // namespace
 
-transferlink transferio = {rs232exists, rs232write, rs232send, lumilocal, lumistatus};
+transferlink transferio = {lumihaveline, rs232write, rs232send, lumilocal, lumistatus};

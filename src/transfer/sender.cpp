@@ -1,11 +1,13 @@
 #include "transfer/sender.h"
 #include "app/textconv.h"
+#include "platform/oserror.h"
 #include "transfer/frame.h"
 #include "transfer/transfer.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,7 +21,25 @@ void report(const char* text, int left, bool frequent = false) {
     if (transferio.status) transferio.status(text, left, frequent);
 }
 
-bool sendbytes(const void* p, size_t n) { return transferio.write && transferio.write(p, n); }
+// The cause of the last failure, 0 when the line said nothing about it.
+thread_local int lasterror = 0;
+
+bool sendbytes(const void* p, size_t n) {
+    errno = 0;
+    if (transferio.write && transferio.write(p, n)) return true;
+    lasterror = errno;
+    return false;
+}
+
+// A failure's text, followed by its cause where one is known.
+void fail(const char* text, int err) {
+    if (err == 0) {
+        report(text, 1);
+        return;
+    }
+    std::string line = std::string(text) + "：" + oserrortext(err);
+    report(line.c_str(), 1);
+}
 
 bool sendquestionlines() {
     for (int i = 0; i < questionlines; i++)
@@ -45,13 +65,13 @@ bool sendfile(const char* path, int pausems) {
     if (!transferio.haveline || !transferio.haveline()) return false;
     transferstate.stoprequest = 0;
     if (!sendquestionlines()) {
-        report("error to send wenhao", 1);
+        fail("error to send wenhao", lasterror);
         return false;
     }
 
     struct stat st {};
     if (stat(path, &st) != 0) {
-        report("get stat error!", 1);
+        fail("get stat error!", errno);
         return false;
     }
     // Paths are the file system's UTF-8; the line and the status bar speak
@@ -75,7 +95,7 @@ bool sendfile(const char* path, int pausems) {
     fillstatrecord(record, st);
     makeheader(frame, id, int64_t(st.st_size), name.c_str(), record);
     if (!sendbytes(frame, framesize)) {
-        report("error to send rs232", 1);
+        fail("error to send rs232", lasterror);
         return false;
     }
 
@@ -86,7 +106,7 @@ bool sendfile(const char* path, int pausems) {
     // A directory has a status but no bytes to send.
     int fd = S_ISDIR(st.st_mode) ? -1 : open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        report("error to open file", 1);
+        fail("error to open file", S_ISDIR(st.st_mode) ? EISDIR : errno);
         return false;
     }
     for (int64_t k = 0; k < n; k++) {
@@ -96,7 +116,7 @@ bool sendfile(const char* path, int pausems) {
         setindex(frame, k);
         if (!sendbytes(frame, framesize)) {
             close(fd);
-            report("error to send rs232", 1);
+            fail("error to send rs232", lasterror);
             return false;
         }
         std::snprintf(message, sizeof message, "已发送%d%%", int32_t((k + 1) * 100 / n));
@@ -113,7 +133,7 @@ bool sendfile(const char* path, int pausems) {
         return false;
     }
     if (!sendquestionlines()) {
-        report("error to send wenhao", 1);
+        fail("error to send wenhao", lasterror);
         return false;
     }
     std::snprintf(message, sizeof message, "文件%s发送完毕", shown.c_str());

@@ -256,7 +256,7 @@ TEST_F(SerialPty, AWriteTheLineDoesNotTakeIsReportedAsFailed) {
         uiguard g(uilock());
         mainwin->mainedit->sendfunc(big.data(), uint32_t(big.size()));
     }
-    EXPECT_TRUE(rightshows(fmt("向%s发送1048576个字节失败", line.slave)));
+    EXPECT_TRUE(rightshows(fmt("向%s发送1048576个字节失败：对方长时间不接收", line.slave)));
     // The port stays open, and the next write goes out once the peer reads.
     EXPECT_TRUE(active());
     std::string drained = line.receive(big.size(), 200);
@@ -278,12 +278,13 @@ TEST_F(SerialPty, DisconnectStopsBothDirections) {
     // The slave is closed: the master reads an error instead of waiting.
     char c;
     EXPECT_LT(read(line.master, &c, 1), 0);
-    // Typed text is not sent and nothing is reported.
-    before = rightpixels();
+    // Typed text is not sent, and the user is told so.
     type("x");
     enter();
+    EXPECT_TRUE(rightshows(fmt("向%s发送3个字节失败：串口未连接", line.slave)));
     mainwin->onchar(3, 1, 0);
-    EXPECT_EQ(rightpixels(), before);
+    EXPECT_TRUE(rightshows(fmt("向%s发送1个字节失败：串口未连接", line.slave)));
+    EXPECT_LT(read(line.master, &c, 1), 0);
 }
 
 TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
@@ -303,16 +304,15 @@ TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
     EXPECT_EQ(other.receive(6), "back\r\n");
 
     // A connect that fails still closes the open port first; typed text then
-    // goes nowhere, and says nothing.
+    // goes nowhere, and says so.
     config("/dev/pts/999999 9600\n");
     button(307);
     EXPECT_FALSE(active());
     EXPECT_TRUE(rightshows("打开串口/dev/pts/999999失败！"));
     EXPECT_LT(read(other.master, &c, 1), 0);
-    std::vector<uint32_t> before = rightpixels();
     type("lost");
     enter();
-    EXPECT_EQ(rightpixels(), before);
+    EXPECT_TRUE(rightshows("向/dev/pts/999999发送6个字节失败：串口未连接"));
 }
 
 TEST_F(SerialPty, PeerHangingUpClosesThePort) {

@@ -197,7 +197,7 @@ TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     std::string bad = dir / "no/such/dir.txt";
     hp->saveanswers = {bad};
     button(302);
-    EXPECT_EQ(editmessage(0), "文件" + bad + "保存失败");
+    EXPECT_EQ(editmessage(0), "文件" + bad + "保存失败：文件不存在");
     EXPECT_STREQ(e->filename, good.c_str());
     EXPECT_TRUE(e->modified());
     EXPECT_EQ(e->savedlength, 6);
@@ -208,9 +208,37 @@ TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     ::unlink(good.c_str());
     ::mkdir(good.c_str(), 0755);
     button(301);
-    EXPECT_EQ(editmessage(0), "文件" + good + "保存失败");
+    EXPECT_EQ(editmessage(0), "文件" + good + "保存失败：这是一个文件夹");
     EXPECT_TRUE(e->modified());
     EXPECT_EQ(std::string(e->savedtext, 6), "loaded");
+}
+
+// The failures a user meets through the buttons name their cause after the
+// message.
+TEST_F(editorfiles, FailuresSayWhy) {
+    struct failcase {
+        const char* name;
+        int button;
+        std::string path;
+        std::string message;
+    };
+    std::string missing = dir / "missing.txt";
+    const failcase cases[] = {
+        {"save on a full disk", 302, "/dev/full", "文件/dev/full保存失败：磁盘已满"},
+        {"save into a missing folder", 302, missing + "/x.txt", "文件" + missing + "/x.txt保存失败：文件不存在"},
+        {"save over a folder", 302, dir.path, "文件" + dir.path + "保存失败：这是一个文件夹"},
+        {"load of a missing file", 300, missing, "读入文件" + missing + "失败：文件不存在"},
+        {"load of a folder", 300, dir.path, "读入文件" + dir.path + "失败：这是一个文件夹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("keep");
+        hp->saveanswers = {c.path};
+        hp->openanswers = {c.path};
+        button(c.button);
+        EXPECT_EQ(editmessage(0), c.message);
+        EXPECT_EQ(buffer(), "keep");
+    }
 }
 
 TEST_F(editorfiles, LoadOverModifiedTextAsksToSaveFirst) {

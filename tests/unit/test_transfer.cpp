@@ -486,7 +486,8 @@ TEST_F(transfertest, sender_stop_and_failures) {
     struct c { bool line; int failat; std::string file; std::string message; size_t writes; };
     for (const c& t : {c{false, -1, path, "", 0}, c{true, 0, path, "error to send wenhao", 0},
                        c{true, 7, path, "error to send wenhao", 7},
-                       c{true, -1, dir + "/missing", "get stat error!", 16},
+                       c{true, -1, dir + "/missing", "get stat error!：文件不存在", 16},
+                       c{true, -1, dir, "error to open file：这是一个文件夹", 17},
                        c{true, 16, path, "error to send rs232", 16},
                        c{true, 18, path, "error to send rs232", 18},
                        c{true, 20, path, "error to send wenhao", 20}}) {

@@ -119,7 +119,7 @@ TEST_F(SendButtons, OneSendAtATime) {
 
     setgate(true);
     ASSERT_TRUE(eventually([] { return !sendbusy; }));
-    EXPECT_TRUE(leftshows("get stat error!"));
+    EXPECT_TRUE(leftshows("get stat error!：文件不存在"));
     EXPECT_EQ(writes.size(), 16u);
 
     // Free again: the next press asks for a file.
@@ -140,4 +140,22 @@ TEST_F(SendButtons, StopSetsTheRequest) {
     press(310);
     EXPECT_EQ(transferstate.stoprequest, 1);
     transferstate.stoprequest = 0;
+}
+
+// lumi's own line before any connect: the first write fails, the send ends
+// at once and says why, and the button is free for the next try.
+TEST(SendWithoutPort, EndsAtOnceSayingThePortIsNotOpen) {
+    headless* ui = startheadless();
+    char name[] = "/tmp/lumi-send-XXXXXX";
+    int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "data", 4), 4);
+    close(fd);
+    for (int round = 0; round < 2; round++) {
+        ui->openanswers = {name};
+        press(309);
+        ASSERT_TRUE(eventually([] { return !sendbusy; }));
+        EXPECT_TRUE(leftshows("error to send wenhao：串口未连接"));
+    }
+    unlink(name);
 }
