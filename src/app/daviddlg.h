@@ -22,6 +22,11 @@ public:
     void onsize(int32_t w, int32_t h);
 };
 
+// The user closes the window: asks before a running file send is cut off,
+// and offers to save a modified text. True when the process may end; false
+// keeps the window. Window thread; takes the ui lock.
+bool mayclose();
+
 // The input-method view; set by the dialog's initialisation.
 extern pyinput* mainpyinput;
 

@@ -21,6 +21,11 @@ struct platform {
     // A modal yes/no question; true only for yes.
     virtual bool askyesno(const char* question) = 0;
 
+    // A modal yes/no/cancel question. Closing the question without an
+    // answer counts as cancel.
+    enum answer { answeryes, answerno, answercancel };
+    virtual answer askyesnocancel(const char* question) = 0;
+
     // The clipboard as GBK text.
     virtual bool putclipboard(const char* text, int n) = 0;
     virtual bool getclipboard(std::string& text) = 0;

@@ -33,6 +33,7 @@ struct fuzzplatform : platform {
         yesno.pop_front();
         return a;
     }
+    answer askyesnocancel(const char*) override { return answercancel; }
     bool putclipboard(const char* text, int n) override {
         if (!clipboardok) return false;
         clipboard.assign(text, size_t(n));

@@ -19,6 +19,14 @@ bool headless::askyesno(const char* question) {
     return a;
 }
 
+platform::answer headless::askyesnocancel(const char* question) {
+    questions.push_back(question);
+    if (threeanswers.empty()) return answercancel;
+    answer a = threeanswers.front();
+    threeanswers.pop_front();
+    return a;
+}
+
 bool headless::putclipboard(const char* text, int n) {
     if (!clipboardok) return false;
     clipboard.assign(text, size_t(n));

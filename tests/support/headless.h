@@ -10,6 +10,7 @@ struct headless : platform {
     std::deque<std::string> openanswers;   // "" entry = the user cancels
     std::deque<std::string> saveanswers;
     std::deque<bool> yesnoanswers;         // empty = no
+    std::deque<answer> threeanswers;       // yes/no/cancel; empty = cancel
     std::deque<std::string> questions;     // every question asked, in order
     std::string clipboard;
     bool clipboardok = true;               // false: the clipboard cannot be opened
@@ -19,6 +20,7 @@ struct headless : platform {
     bool openfiledialog(const char*, const char*, std::string& path) override;
     bool savefiledialog(const char*, const char*, std::string& path) override;
     bool askyesno(const char* question) override;
+    answer askyesnocancel(const char* question) override;
     bool putclipboard(const char* text, int n) override;
     bool getclipboard(std::string& text) override;
     bool leftshiftdown() override { return lshift; }

@@ -1,6 +1,7 @@
 // Editor files and clipboard: tidytext, load, save, save as, clear, copy,
 // cut, paste, with their messages and questions, on real files.
 #include "test_editor_fixture.h"
+#include "transfer/sender.h"
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -376,4 +377,65 @@ TEST_F(editorfiles, Paste) {
     hp->clipboardok = false;
     button(305);
     EXPECT_EQ(buffer(), "c");
+}
+
+// Closing the window: an unmodified text goes at once; a modified one is
+// offered for saving, and only a saved text or a "no" lets the window go.
+TEST_F(editorfiles, CloseAsksToSaveAModifiedText) {
+    using A = platform::answer;
+    struct closecase {
+        const char* name;
+        bool modified;
+        std::deque<A> answers;
+        std::string saveto;    // the save chooser's answer; "" cancels it
+        bool closes;
+        bool saved;
+    };
+    std::string target = dir / "kept.txt";
+    const closecase cases[] = {
+        {"unmodified", false, {}, "", true, false},
+        {"no", true, {A::answerno}, "", true, false},
+        {"cancel", true, {A::answercancel}, "", false, false},
+        {"the question closed", true, {}, "", false, false},
+        {"yes, saved", true, {A::answeryes}, target, true, true},
+        {"yes, chooser cancelled", true, {A::answeryes}, "", false, false},
+        {"yes, save failed", true, {A::answeryes}, dir / "no/such.txt", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ::unlink(target.c_str());
+        if (c.modified) type("capture");
+        hp->threeanswers = c.answers;
+        hp->saveanswers = {c.saveto};
+        EXPECT_EQ(mayclose(), c.closes);
+        if (c.modified) {
+            ASSERT_EQ(hp->questions.size(), 1u);
+            EXPECT_EQ(hp->questions[0], "保存当前的内容吗？");
+        } else {
+            EXPECT_TRUE(hp->questions.empty());
+        }
+        EXPECT_EQ(::access(target.c_str(), F_OK) == 0, c.saved);
+        if (c.saved) {
+            EXPECT_EQ(readfile(target), "capture");
+        }
+    }
+}
+
+// A file still going out is not cut off without asking.
+TEST_F(editorfiles, CloseDuringAFileSendAsksFirst) {
+    sendbusy = true;
+    hp->yesnoanswers = {false, true};
+    EXPECT_FALSE(mayclose());
+    EXPECT_TRUE(mayclose());
+    ASSERT_EQ(hp->questions.size(), 2u);
+    EXPECT_EQ(hp->questions[0], "正在发送文件，确定退出吗？");
+    // With a modified text both questions come, the send first.
+    type("x");
+    hp->yesnoanswers = {true};
+    hp->threeanswers = {platform::answerno};
+    EXPECT_TRUE(mayclose());
+    ASSERT_EQ(hp->questions.size(), 4u);
+    EXPECT_EQ(hp->questions[3], "保存当前的内容吗？");
+    sendbusy = false;
 }

@@ -136,6 +136,21 @@ bool desktopplatform::askyesno(const char* question) {
     return askutf8(gbktoutf8(question));
 }
 
+platform::answer desktopplatform::askyesnocancel(const char* question) {
+    modal m;
+    std::string q = gbktoutf8(question);
+    GtkWidget* d = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", q.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), q.c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(d), "是(_Y)", GTK_RESPONSE_YES, "否(_N)", GTK_RESPONSE_NO, "取消",
+                           GTK_RESPONSE_CANCEL, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_YES);
+    gint r = gtk_dialog_run(GTK_DIALOG(d));
+    gtk_widget_destroy(d);
+    if (r == GTK_RESPONSE_YES) return answeryes;
+    if (r == GTK_RESPONSE_NO) return answerno;
+    return answercancel;
+}
+
 bool desktopplatform::putclipboard(const char* text, int n) {
     if (n < 0) return false;
     std::string utf8 = gbktoutf8(std::string_view(text, size_t(n)));

@@ -19,6 +19,7 @@ struct desktopplatform : platform {
     bool openfiledialog(const char* filter, const char* defext, std::string& path) override;
     bool savefiledialog(const char* filter, const char* defext, std::string& path) override;
     bool askyesno(const char* question) override;
+    answer askyesnocancel(const char* question) override;
     bool putclipboard(const char* text, int n) override;
     bool getclipboard(std::string& text) override;
 };

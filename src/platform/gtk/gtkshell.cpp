@@ -243,6 +243,9 @@ void onallocate(GtkWidget*, GdkRectangle* a, gpointer) {
 }
 
 gboolean onclose(GtkWidget*, GdkEvent*, gpointer) {
+    // A question of ours is already open: it is answered first.
+    if (desktopbusy()) return TRUE;
+    if (!mayclose()) return TRUE;
     // The process ends with the window; nothing is torn down one by one, so
     // the serial and sender threads simply stop with it. Buffered C streams
     // are written out first.

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Against a peer on a pseudo-terminal: text pasted in front of the received
+# lines never goes out with the next typed line; closing the window with a
+# modified text asks whether to save it, and cancel keeps the window.
+source "$(dirname "$0")/lib.sh"
+e2e_init
+command -v python3 >/dev/null || { echo "missing python3" >&2; exit 1; }
+command -v xclip >/dev/null || { echo "missing xclip (tools/install-deps.sh)" >&2; exit 1; }
+
+TOP=90
+
+# The peer sends one line once "go" appears and records every byte from lumi.
+python3 - "$E2E_DIR" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
+import os, select, sys, time
+d = sys.argv[1]
+m, s = os.openpty()
+name = os.ttyname(s)
+os.close(s)
+with open(os.path.join(d, "lumi.txt"), "w") as f:
+    f.write(name + " 115200\n")
+sent = False
+with open(os.path.join(d, "peer.in"), "wb") as rec:
+    while not os.path.exists(os.path.join(d, "stop")):
+        if not sent and os.path.exists(os.path.join(d, "go")):
+            os.write(m, b"0123\r\n")
+            sent = True
+        r, _, _ = select.select([m], [], [], 0.05)
+        if r:
+            try:
+                rec.write(os.read(m, 4096))
+                rec.flush()
+            except OSError:
+                time.sleep(0.05)
+PY
+PEER_PID=$!
+trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
+
+e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the peer wrote no lumi.txt"
+slave=$(cut -d' ' -f1 lumi.txt)
+lumi_start
+
+holds_slave() {
+  local fd
+  for fd in /proc/"$LUMI_PID"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$slave" ] && return 0
+  done
+  return 1
+}
+
+lumi_click 534 46                       # "连接"
+e2e_until "$E2E_TIMEOUT" holds_slave || e2e_fail "lumi did not open $slave"
+touch go
+# The received line in red on row 0.
+received() { [ "$(count_color "$(lumi_peek)" 0 $TOP 72 25 FF0000)" -gt 60 ]; }
+e2e_until "$E2E_TIMEOUT" received || e2e_fail "the peer's line is not shown"
+
+# --- a paste at the very start, then a typed line -----------------------------
+printf 'PASTED' | xclip -selection clipboard -i
+lumi_click 2 $((TOP + 5))               # the start of the text
+lumi_key ctrl+v
+lumi_type "cmd"
+lumi_key Return
+printf 'cmd\r\n' >want.in
+e2e_until "$E2E_TIMEOUT" cmp -s want.in peer.in || e2e_fail "the peer got $(od -c peer.in | head -3)"
+
+# --- closing with a modified text -------------------------------------------
+lumi_close
+q=$(lumi_window "保存当前的内容吗？")
+[ -n "$q" ] || e2e_fail "no question when closing a modified text"
+lumi_shot question >/dev/null
+xdotool windowfocus --sync "$q" 2>/dev/null || true
+sleep 0.3
+xdotool key Escape                      # cancel: the window stays
+e2e_until "$E2E_TIMEOUT" lumi_nowindow "保存当前的内容吗？" || e2e_fail "the question did not go away"
+lumi_alive || e2e_fail "cancel closed the window"
+lumi_type "x"                           # the window still takes keys
+e2e_until "$E2E_TIMEOUT" lumi_pixel_is $((1 * 12 + 6)) $((TOP + 2 * 30 + 5)) FF0000 || e2e_fail "the window does not take keys after cancel"
+
+lumi_close
+q=$(lumi_window "保存当前的内容吗？")
+[ -n "$q" ] || e2e_fail "no question on the second close"
+xdotool windowfocus --sync "$q" 2>/dev/null || true
+sleep 0.3
+xdotool key alt+n                       # "否": quit without saving
+lumi_wait_exit || e2e_fail "lumi did not end after 否"
+[ "$LUMI_EXIT" = 0 ] || e2e_fail "lumi ended with $LUMI_EXIT"
+e2e_pass
