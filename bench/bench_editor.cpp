@@ -17,6 +17,7 @@ struct nodesktop : platform {
     bool openfiledialog(const char*, const char*, std::string&) override { return false; }
     bool savefiledialog(const char*, const char*, std::string&) override { return false; }
     bool askyesno(const char*) override { return false; }
+    answer askyesnocancel(const char*) override { return answercancel; }
     bool putclipboard(const char*, int) override { return true; }
     bool getclipboard(std::string&) override { return false; }
     bool leftshiftdown() override { return false; }
