@@ -48,9 +48,9 @@ bool digiselview::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, in
     }
     int32_t chosen = -1;
     if (type == 0) {
-        // Only the bottom edge is tested: a click above the list, even on the
-        // button bar, at the x of a candidate chooses it.
-        if (b > bottom) return false;
+        // Only a click in the list's own strip chooses: the button bar above
+        // and the editor below keep theirs while candidates are shown.
+        if (b < top || b > bottom) return false;
         int32_t dx = a - left;
         for (int32_t d = firstdigit; d <= lastdigit && chosen < 0; d++) {
             const char* at = static_cast<const char*>(memchr(text, '0' + d, textsize));

@@ -144,8 +144,14 @@ e2e_until "$E2E_TIMEOUT" lumi_region_differs 2 2 560 26 "$before" ||
   e2e_fail "lumi does not answer clicks after the About box"
 lumi_alive || e2e_fail "lumi ended"
 
-# Closing the window ends the process, at once and successfully.
+# Closing the window ends the process successfully; the text typed above is
+# not saved, so the save question comes first and "否" quits.
 lumi_close
+q=$(lumi_window "保存当前的内容吗？")
+[ -n "$q" ] || e2e_fail "no save question when closing a modified text"
+xdotool windowfocus --sync "$q" 2>/dev/null || true
+sleep 0.3
+xdotool key alt+n
 lumi_wait_exit || e2e_fail "lumi still runs after its window was closed"
 [ "$LUMI_EXIT" = 0 ] || e2e_fail "lumi ended with status $LUMI_EXIT"
 e2e_pass

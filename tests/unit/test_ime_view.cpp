@@ -256,14 +256,29 @@ TEST_F(imeview, clicksOnCandidates) {
     click(x, 75);
     EXPECT_EQ(rec->bytes(), "阿");
     EXPECT_STREQ(p->composition, "");
-    // Above the list, on the button bar, a click still chooses.
-    type("a");
-    click(x, 40);
-    EXPECT_EQ(rec->bytes(), "阿阿");
     // The second list: its first candidate starts right after label 6.
     type("a");
     click(p->list2->left + p->list2->fitwidth * 3, 75);
-    EXPECT_EQ(rec->bytes(), "阿阿阿勒泰");
+    EXPECT_EQ(rec->bytes(), "阿阿勒泰");
+
+    // The list takes a click only between its own top and bottom: above it
+    // (the button bar) and below it the click goes on to the window.
+    struct { const char* name; int32_t y; bool chooses; } rows[] = {
+        {"on the button bar", 40, false},
+        {"just above the list", p->list1->top - 1, false},
+        {"the list's top", p->list1->top, true},
+        {"the list's bottom", p->list1->bottom, true},
+        {"just below the list", p->list1->bottom + 1, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        reset();
+        p->mode = 1;
+        type("a");
+        click(x, r.y);
+        EXPECT_EQ(rec->bytes(), r.chooses ? "阿" : "");
+        EXPECT_STREQ(p->composition, r.chooses ? "" : "a");
+    }
 }
 
 TEST_F(imeview, resizeLaysOutStripAndLists) {
