@@ -1,9 +1,15 @@
 // lumi, the serial-port tool: start-up. The application object's part is
-// small: bind the font before any window exists, build the main dialog and
-// run it; when its window closes, the process ends.
+// small: read the command line, bind the font before any window exists,
+// build the main dialog and run it; when its window closes, the process ends.
+#include "app/bitmapwin.h"
+#include "app/cmdline.h"
 #include "app/daviddlg.h"
+#include "app/statuslog.h"
+#include "app/textconv.h"
 #include "draw/mysurface.h"
 #include "platform/gtk/gtkshell.h"
+#include "serial/rs232.h"
+#include <cstdio>
 
 #ifndef LUMI_VERSION
 #define LUMI_VERSION "0.1.0"
@@ -13,10 +19,35 @@ namespace {
 // Never drawn on: constructing it binds the built-in font during static
 // initialisation, before anything can draw a character.
 mysurface defaultsurface;
+
+// A port on the command line: connect as "连接" would, as soon as the
+// window is there.
+void connectatstart() { mainwin->dispatch(307, 0, 0, 0, 0, 0); }
+
+int usageerror(const std::string& problem) {
+    std::fprintf(stderr, "lumi: %s\n\n%s", gbktoutf8(problem).c_str(), gbktoutf8(usagetext()).c_str());
+    return 2;
+}
 } // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version answer before GTK is asked for anything, so they
+    // work without a display.
+    commandline line = parsecommandline(argc - 1, argv + 1);
+    if (line.what == commandline::help) {
+        std::fputs(gbktoutf8(usagetext()).c_str(), stdout);
+        return 0;
+    }
+    if (line.what == commandline::version) {
+        std::printf("lumi %s\n", LUMI_VERSION);
+        return 0;
+    }
+    if (!gtkoptions(&argc, &argv)) return usageerror("GTK 选项不对");
+    line = parsecommandline(argc - 1, argv + 1);
+    if (line.what == commandline::bad) return usageerror(line.problem);
+    setstatuslog(stderr);
+    if (!line.port.empty()) setcommandport(line.port.c_str(), line.baud);
     gtkstart(&argc, &argv);
     DavidDlg dlg;
-    gtkrun(dlg, LUMI_VERSION);
+    gtkrun(dlg, LUMI_VERSION, line.port.empty() ? nullptr : connectatstart);
 }

@@ -1,5 +1,6 @@
 #include "app/statusbar.h"
 #include "app/bitmapwin.h"
+#include "app/statuslog.h"
 #include "app/uilock.h"
 #include <cstring>
 
@@ -42,6 +43,12 @@ void flushstatuspane(int left) {
 }
 
 void showstatus(const char* text, int left) {
+    uiguard guard(uilock());
+    logstatus(text);
+    showreport(text, left);
+}
+
+void showreport(const char* text, int left) {
     uiguard guard(uilock());
     int k = left ? 1 : 0;
     // A view's waiting draw may carry its own message for the left pane; it

@@ -9,12 +9,17 @@ extern myview* leftpane;    // null until the first message
 extern myview* rightpane;
 
 // Shows a GBK text in the left pane (left != 0) or the right pane, replacing
-// what was there, and presents the window. Any thread (takes the ui lock).
+// what was there, and presents the window; the message goes to the message
+// log as well (app/statuslog.h). Any thread (takes the ui lock).
 void showstatus(const char* text, int left);
 inline void showstatus(const std::string& text, bool left) { showstatus(text.c_str(), left ? 1 : 0); }
+// The same for a report that comes with every write or cursor move: shown,
+// but kept out of the message log.
+void showreport(const char* text, int left);
 
 // The same message, drawn at the next presentation instead of now; a later
-// message for the same pane replaces it. For reports at a high rate.
+// message for the same pane replaces it. For reports at a high rate, which
+// the message log leaves out.
 void showstatuslater(const char* text, int left);
 // Draws the messages that showstatuslater left waiting (ui lock held).
 void flushstatus();

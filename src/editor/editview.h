@@ -37,8 +37,9 @@ extern uint8_t pendinglead;
 int32_t tidytext(const char* s, int32_t n, char* out);
 
 // Shows an editor message in the left status pane and keeps it in a short
-// history.
-void showeditmessage(const char* text);
+// history; logged: whether it goes to the message log too (the position
+// line does not).
+void showeditmessage(const char* text, bool logged = true);
 // The editor's last left-pane messages, newest first (back 0), for tests and
 // diagnostics; "" beyond what was kept.
 const char* editmessage(int back);

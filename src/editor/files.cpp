@@ -129,14 +129,15 @@ bool writeall(int fd, const char* p, size_t n) {
 }
 } // namespace
 
-void showeditmessage(const char* text) {
+void showeditmessage(const char* text, bool logged) {
     // A draw still waiting shows its position line first; the history keeps
     // the order the pane shows.
     if (mainwin && mainwin->pendingcount > 0) mainwin->flushpending();
     std::strncpy(history[historynext], text, messagesize - 1);
     history[historynext][messagesize - 1] = 0;
     historynext = (historynext + 1) % historysize;
-    showstatus(text, 1);
+    if (logged) showstatus(text, 1);
+    else showreport(text, 1);
 }
 
 const char* editmessage(int back) {

@@ -106,5 +106,6 @@ void editview::showposition() {
     else
         std::snprintf(line, sizeof line, "当前%d行,%d列,共%d字节,共%d行,代码:%2x", curline + 1, curcol + 1, length,
                       linecount, b0);
-    showeditmessage(line);
+    // Shown after every key, click and received piece: not for the log.
+    showeditmessage(line, false);
 }

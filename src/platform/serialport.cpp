@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -68,6 +69,16 @@ int serialopen(const char* path, int baud) {
         int e = errno;
         close(fd);
         return fail(e);
+    }
+    // The advisory lock other serial programs take as well; unlike the
+    // exclusive claim it also keeps out a second program run as root.
+    int locked;
+    do locked = flock(fd, LOCK_EX | LOCK_NB);
+    while (locked < 0 && errno == EINTR);
+    if (locked < 0 && errno == EWOULDBLOCK) {
+        xioctl(fd, TIOCNXCL, nullptr);
+        close(fd);
+        return fail(EBUSY);
     }
     // Raw: break reads as a NUL byte, no parity marking or stripping, no
     // CR/LF translation, no XON/XOFF (the transfer frames carry 0x11 and

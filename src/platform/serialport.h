@@ -25,8 +25,10 @@
 
 // Opens the device at path read/write, without becoming its controlling
 // terminal, exclusively (TIOCEXCL: a second open by another program fails
-// with EBUSY), raw 8N1 at baud. Answers the descriptor, or -1 (nothing stays
-// open then). A path that is not a terminal fails with ENOTTY.
+// with EBUSY) and under an exclusive flock (a line another program has
+// locked fails with EBUSY too), raw 8N1 at baud. Answers the descriptor, or
+// -1 (nothing stays open then). A path that is not a terminal fails with
+// ENOTTY; a rate the driver refuses, with EINVAL.
 int serialopen(const char* path, int baud);
 
 // Sets both directions of the line to baud (> 0), leaving everything else.

@@ -5,12 +5,15 @@
 #include "app/uilock.h"
 #include "editor/editview.h"
 #include "platform/oserror.h"
+#include "platform/portcause.h"
 #include "platform/serialport.h"
+#include "serial/opencause.h"
 #include "serial/split.h"
 #include "transfer/transfer.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -56,16 +59,95 @@ long readinto(CLRS232* s, int waitms, int wakefd) {
     return n;
 }
 
+// The port named on the command line; empty: lumi.txt at each connect.
+char commandname[configmax + 1];
+int32_t commandbaud = commanddefaultbaud;
+
+void startwatching(CLRS232* s) {
+    std::lock_guard<std::mutex> lk(s->idlelock);
+    s->watching = 1;
+}
+
+void stopwatching(CLRS232* s) {
+    {
+        std::lock_guard<std::mutex> lk(s->idlelock);
+        s->watching = 0;
+    }
+    s->idlewake.notify_all();
+}
+
 // The port went away under the serial thread: close it as the disconnect
 // button would, unless it has been closed (or closed and opened again) since
-// the read that saw the hangup.
+// the read that saw the hangup, and from then on watch for it to come back.
 void portlost(CLRS232* s, uint32_t gen) {
     uiguard guard(uilock());
     if (!s->active.load() || s->generation.load() != gen) return;
-    char text[80];
+    char text[portnamecapacity + 32];
     std::snprintf(text, sizeof text, "串口%s已断开", s->portname);
     rs232close();
+    startwatching(s);
     showstatus(text, 0);
+}
+
+// One look at a lost port's path: when it opens again at the same rate, the
+// port is back as it was and reading goes on. Serial thread, no lock held.
+// The device is opened without the ui lock (a USB adapter that has just come
+// back may take a while), then put in place under it unless a connect or
+// "断开" has come in between.
+void watchstep(CLRS232* s) {
+    char name[portnamecapacity];
+    int32_t baud;
+    uint32_t gen;
+    {
+        uiguard guard(uilock());
+        if (!s->watching.load() || s->active.load()) return;
+        std::memcpy(name, s->portname, sizeof name);
+        baud = s->dcb.baudrate;
+        gen = s->generation.load();
+    }
+    char path[portnamecapacity + 16];
+    if (!portpath(name, path, sizeof path)) return;
+    int fd = serialopen(path, openbaud);
+    if (fd < 0) return;
+    if (serialsetbaud(fd, baud) < 0) {
+        serialclose(fd);
+        return;
+    }
+    uiguard guard(uilock());
+    if (!s->watching.load() || s->active.load() || s->generation.load() != gen) {
+        serialclose(fd);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> wl(s->writelock);
+        std::lock_guard<std::mutex> rl(s->readlock);
+        s->hcom = fd;
+        s->rxfill = 0;
+        s->rxused = 0;
+        s->opened = 1;
+    }
+    {
+        std::lock_guard<std::mutex> lk(s->idlelock);
+        s->watching = 0;
+        s->active = 1;
+        s->generation++;
+    }
+    char text[portnamecapacity + 32];
+    std::snprintf(text, sizeof text, "串口%s已重新连接", s->portname);
+    showstatus(text, 0);
+}
+
+// "打开串口<name>失败！" and why, for the reason err left by the open.
+void showopenfailure(const char* name, int err, int baud) {
+    char text[portnamecapacity + 64];
+    std::snprintf(text, sizeof text, "打开串口%.255s失败！", name);
+    std::string message = text;
+    if (err) {
+        portfault fault = serialfault(err);
+        message += opencause(fault, baud, fault == portfault::missing ? listserialports()
+                                                                      : std::vector<std::string>());
+    }
+    showstatus(message.c_str(), 0);
 }
 } // namespace
 
@@ -81,11 +163,19 @@ CLRS232::~CLRS232() {
 
 void CLRS232::run() {
     for (;;) {
+        bool watch = false;
         {
             std::unique_lock<std::mutex> lk(idlelock);
-            idlewake.wait(lk, [this] { return active.load() != 0; });
+            idlewake.wait(lk, [this] { return active.load() || watching.load(); });
+            if (!active.load()) {
+                // Watching a lost port: a look every watchms, cut short by a
+                // connect or "断开".
+                watch = !idlewake.wait_for(lk, std::chrono::milliseconds(watchms),
+                                           [this] { return active.load() || !watching.load(); });
+            }
         }
-        onidle(0);
+        if (watch) watchstep(this);
+        else onidle(0);
     }
 }
 
@@ -153,14 +243,18 @@ bool portpath(const char* name, char* path, size_t cap) {
     return n >= 0 && size_t(n) < cap;
 }
 
-bool opendevice(CLRS232* s, const char* name) {
+bool opendevice(CLRS232* s, const char* name, int* err) {
     char path[portnamecapacity + 16];
     std::snprintf(s->portname, sizeof s->portname, "%s", name);
     s->opened = 0;
+    if (err) *err = 0;
     if (std::strlen(name) >= size_t(portnamecapacity)) return false;
     if (!portpath(name, path, sizeof path)) return false;
     int fd = serialopen(path, openbaud);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (err) *err = serialerrno();
+        return false;
+    }
     std::lock_guard<std::mutex> wl(s->writelock);
     std::lock_guard<std::mutex> rl(s->readlock);
     s->hcom = fd;
@@ -178,40 +272,59 @@ bool rs232open() {
         s->thread = std::thread(&CLRS232::run, s);
         s->thread.detach();
     }
+    stopwatching(s);
     if (s->active.load()) rs232close();
     static char name[configmax + 1];
     int32_t baud = 0;
-    readconfig(configfile, name, sizeof name, &baud);
+    if (commandname[0]) {
+        std::memcpy(name, commandname, sizeof name);
+        baud = commandbaud;
+    } else {
+        readconfig(configfile, name, sizeof name, &baud);
+    }
     {
         std::lock_guard<std::mutex> rl(s->readlock);
         s->onreceive = rs232receive;
         s->rxfill = 0;
         s->rxused = 0;
     }
-    bool ok = opendevice(s, name);
-    char text[portnamecapacity + 64];
-    if (!ok) {
-        std::snprintf(text, sizeof text, "打开串口%.29s失败！", name);
-        showstatus(text, 0);
+    int err = 0;
+    if (!opendevice(s, name, &err)) {
+        showopenfailure(name, err, openbaud);
         return false;
     }
+    // The configured rate comes once the open has succeeded at the opening
+    // rate. A rate the driver refuses fails the connect: a line left at
+    // another rate than the one asked for would only show garbage.
+    if (serialsetbaud(s->hcom, baud) < 0) {
+        err = serialerrno();
+        {
+            std::lock_guard<std::mutex> wl(s->writelock);
+            std::lock_guard<std::mutex> rl(s->readlock);
+            serialclose(s->hcom);
+            s->hcom = -1;
+            s->opened = 0;
+        }
+        showopenfailure(name, err, baud);
+        return false;
+    }
+    s->dcb.baudrate = baud;
     {
         std::lock_guard<std::mutex> lk(s->idlelock);
         s->active = 1;
         s->generation++;
     }
+    char text[portnamecapacity + 64];
     std::snprintf(text, sizeof text, "打开串口%s成功！", s->portname);
     showstatus(text, 0);
     if (mainwin && mainwin->mainedit) mainwin->mainedit->sendfunc = rs232send;
-    // The configured rate comes last, once the open has fully succeeded; a
-    // rate the driver refuses leaves the line at the opening rate.
-    s->dcb.baudrate = baud;
-    {
-        std::lock_guard<std::mutex> wl(s->writelock);
-        if (serialsetbaud(s->hcom, baud) < 0) s->dcb.baudrate = openbaud;
-    }
     s->idlewake.notify_all();
     return true;
+}
+
+void setcommandport(const char* name, int32_t baud) {
+    std::snprintf(commandname, sizeof commandname, "%s", name);
+    commandbaud = baud;
 }
 
 void rs232close() {
@@ -232,9 +345,10 @@ void rs232close() {
 void disconnectbutton() {
     uiguard guard(uilock());
     CLRS232* s = mainrs232.load();
-    if (!s || !s->active.load()) return;
+    if (!s || (!s->active.load() && !s->watching.load())) return;
     char text[portnamecapacity + 32];
     std::snprintf(text, sizeof text, "断开串口%s", s->portname);
+    stopwatching(s);
     rs232close();
     showstatus(text, 0);
 }
@@ -320,8 +434,9 @@ void rs232send(const char* bytes, uint32_t count) {
     if (ok) {
         char first = count > 0 ? bytes[0] : 0;
         std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", s->portname, int(count), first, int(int8_t(first)));
+        showreport(text, 0);   // one per write: not for the message log
     } else {
         std::snprintf(text, sizeof text, "向%s发送%d个字节失败：%s", s->portname, int(count), oserrortext(err));
+        showstatus(text, 0);
     }
-    showstatus(text, 0);
 }

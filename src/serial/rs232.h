@@ -1,6 +1,7 @@
-// The serial link: one port named in lumi.txt, a thread that polls it while it
-// is open, the splitting of received bytes into text for the editor and
-// transfer frames for the receiver, and the writer.
+// The serial link: one port named in lumi.txt (or on the command line), a
+// thread that polls it while it is open and watches for it to come back
+// when the device went away, the splitting of received bytes into text for
+// the editor and transfer frames for the receiver, and the writer.
 //
 // Threads and locks
 //   rs232open, rs232close and the buttons run on the window thread with the ui
@@ -23,8 +24,12 @@ constexpr int32_t rxcapacity = 1000000;       // bytes of the receive buffer
 constexpr int32_t rxcompactat = 990000;       // compact when the fill passes this
 constexpr int32_t rxkeepwhole = 500000;       // fewer unprocessed bytes are all kept
 constexpr int32_t rxkeeplast = 10000;         // else only this many of the newest survive
-constexpr int32_t portnamecapacity = 30;      // portname, NUL included: at most 29 bytes
+// portname, NUL included: names up to 255 bytes, enough for the stable
+// /dev/serial/by-id/... names by which users tell two adapters apart.
+constexpr int32_t portnamecapacity = 256;
 constexpr int32_t openbaud = 256000;          // the rate during the open
+constexpr int32_t commanddefaultbaud = 115200;       // the command line's rate when it names none
+constexpr int watchms = 250;                  // a lost port's path is tried this often
 constexpr const char* configfile = "lumi.txt";
 constexpr const char* defaultconfig = "COM3 115200";
 
@@ -47,6 +52,7 @@ public:
     int32_t rxused = 0;                   // bytes at its front already processed
     void (*onreceive)(uint32_t) = nullptr;   // set under readlock
     std::atomic<uint8_t> active{0};       // polling reads and writes happen only while set
+    std::atomic<uint8_t> watching{0};     // the device went away: its path is tried again
 
     // Not in the way of the fields above: how the thread waits and how
     // reads, writes and closing are kept apart.
@@ -66,24 +72,34 @@ public:
     // The polling step: reads what the line has and runs onreceive over it.
     // Returns true (there is always more to do while the port is open).
     bool onidle(int32_t count);
-    // The thread's body: waits while the port is closed, else polls.
+    // The thread's body: waits while the port is closed, watches a lost
+    // port's path, polls an open one.
     void run();
 };
 
 // The one serial object; null until the first connect, then lives to the end.
 extern std::atomic<CLRS232*> mainrs232;
 
-// "连接": reads lumi.txt, creates the serial object on first use, (re)opens the
-// port, reports the outcome in the right pane and installs rs232send as the
-// editor's sendfunc. True when the port is open. Window thread, ui lock held.
+// "连接": reads lumi.txt (or takes the command line's port), creates the
+// serial object on first use, (re)opens the port at the configured rate,
+// reports the outcome in the right pane (a failure with its reason) and
+// installs rs232send as the editor's sendfunc. Ends the watching for a lost
+// port. True when the port is open. Window thread, ui lock held.
 bool rs232open();
-// Opens the device named by name for the object; false on any failure.
-bool opendevice(CLRS232* s, const char* name);
+// Opens the device named by name for the object at the opening rate; false
+// on any failure, with *err (when given) the errno-style reason, 0 for a
+// name that is too long.
+bool opendevice(CLRS232* s, const char* name, int* err = nullptr);
 // Closes the port if it is open; shows nothing. Window thread, ui lock held
 // (or the serial thread with the ui lock, for a port that went away).
 void rs232close();
-// "断开": when the port is open, closes it and shows "断开串口<name>".
+// "断开": when the port is open, closes it and shows "断开串口<name>"; while a
+// lost port is being watched, ends the watching and says the same.
 void disconnectbutton();
+
+// The port of the command line: from now on every connect opens name at
+// baud instead of reading lumi.txt.
+void setcommandport(const char* name, int32_t baud);
 
 // The receive processing: hands the unprocessed bytes on, piece by piece,
 // until a piece has to wait for more bytes. count is not used. Serial thread.

@@ -4,9 +4,12 @@
 // window's own events; what the peer receives is read from the master.
 #include "app/bitmapwin.h"
 #include "app/statusbar.h"
+#include "app/statuslog.h"
 #include "app/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
+#include "platform/portcause.h"
+#include "serial/opencause.h"
 #include "serial/rs232.h"
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -103,14 +107,32 @@ std::vector<uint32_t> rightpixels() {
 bool rightshows(const std::string& text) {
     uiguard g(uilock());
     std::vector<uint32_t> now = rightpixels();
-    showstatus(text.c_str(), 0);
+    showreport(text.c_str(), 0);
     return rightpixels() == now;
 }
 
 std::string fmt(const char* f, const std::string& s) {
-    char b[256];
+    char b[1024];
     std::snprintf(b, sizeof b, f, s.c_str());
     return b;
+}
+
+// The failure message with the reason shown for a device that is not there.
+std::string missing(const std::string& name) {
+    return "打开串口" + name + "失败！" + opencause(portfault::missing, 0, listserialports());
+}
+
+// Points the link at target in one step, as udev re-creates a by-id link.
+void pointlink(const std::string& link, const std::string& target) {
+    std::string fresh = link + ".new";
+    unlink(fresh.c_str());
+    ASSERT_EQ(symlink(target.c_str(), fresh.c_str()), 0);
+    ASSERT_EQ(rename(fresh.c_str(), link.c_str()), 0);
+}
+
+bool watching() {
+    CLRS232* s = mainrs232.load();
+    return s && s->watching.load();
 }
 
 class SerialPty : public ::testing::Test {
@@ -166,14 +188,20 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     int f = mkstemp(plain);
     ASSERT_GE(f, 0);
     close(f);
-    const std::string longname = "/dev/pts/" + std::string(40, '9');
+    // Another program holds the line under its lock.
+    int other = open(line.slave.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    const std::string longname = "/dev/pts/" + std::string(300, '9');
     const std::pair<std::string, std::string> cases[] = {
-        {"/dev/pts/999999 9600", "打开串口/dev/pts/999999失败！"},
-        {std::string(plain) + " 9600", "打开串口" + std::string(plain) + "失败！"},
-        {longname + " 9600", "打开串口" + longname.substr(0, 29) + "失败！"},
-        // 29 bytes is still a name; one more is not, even for a real port.
-        {line.slave + std::string(29 - line.slave.size(), '/') + "x 9600",
-         "打开串口" + line.slave + std::string(29 - line.slave.size(), '/') + "失败！"},
+        {"/dev/pts/999999 9600", missing("/dev/pts/999999")},
+        {"ttyNOSUCH 9600", missing("ttyNOSUCH")},
+        {std::string(plain) + " 9600", "打开串口" + std::string(plain) + "失败！（不是串口设备）"},
+        {line.slave + " 9600", "打开串口" + line.slave + "失败！（串口被其他程序占用）"},
+        // Longer than 255 bytes: refused, shown cut, no reason to add.
+        {longname + " 9600", "打开串口" + longname.substr(0, 255) + "失败！"},
+        {line.slave + std::string(255 - line.slave.size(), '/') + "x 9600",
+         "打开串口" + line.slave + std::string(255 - line.slave.size(), '/') + "失败！"},
     };
     for (const auto& [cfg, message] : cases) {
         config(cfg);
@@ -181,11 +209,22 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
         EXPECT_FALSE(active()) << cfg;
         EXPECT_TRUE(rightshows(message)) << cfg;
     }
+    close(other);
     unlink(plain);
-    // Exactly 29 bytes naming the pty (the path padded with slashes) opens.
+    // A rate the line refuses fails the connect and closes the port again.
+    for (const char* rate : {"0", "-5"}) {
+        config(line.slave + " " + rate);
+        button(307);
+        EXPECT_FALSE(active()) << rate;
+        EXPECT_TRUE(rightshows("打开串口" + line.slave + "失败！（不支持波特率" + rate + "）")) << rate;
+    }
+    char c;
+    EXPECT_LT(read(line.master, &c, 1), 0);   // nothing holds the slave
+    // Exactly 255 bytes naming the pty (the path padded with slashes) opens:
+    // the stable names of USB adapters are long.
     std::string padded = line.slave;
-    padded.insert(5, std::string(29 - padded.size(), '/'));
-    ASSERT_EQ(padded.size(), 29u);
+    padded.insert(5, std::string(255 - padded.size(), '/'));
+    ASSERT_EQ(padded.size(), 255u);
     config(padded + " 9600");
     button(307);
     EXPECT_TRUE(active());
@@ -308,7 +347,7 @@ TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
     config("/dev/pts/999999 9600\n");
     button(307);
     EXPECT_FALSE(active());
-    EXPECT_TRUE(rightshows("打开串口/dev/pts/999999失败！"));
+    EXPECT_TRUE(rightshows(missing("/dev/pts/999999")));
     EXPECT_LT(read(other.master, &c, 1), 0);
     type("lost");
     enter();
@@ -323,13 +362,96 @@ TEST_F(SerialPty, PeerHangingUpClosesThePort) {
     line.hangup();
     ASSERT_TRUE(eventually([] { return !active(); }));
     EXPECT_TRUE(rightshows(fmt("串口%s已断开", name)));
-    // The thread waits again, and a fresh connection works.
+    EXPECT_TRUE(watching());
+    // A fresh connection ends the watching and works.
     peer next;
     config(next.slave + " 115200\n");
     button(307);
     ASSERT_TRUE(active());
+    EXPECT_FALSE(watching());
     next.send("again");
     ASSERT_TRUE(eventually([&] { return edittext() == "last words\r\nagain"; })) << edittext();
+}
+
+TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
+    // The port is named by a link, as /dev/serial/by-id names an adapter;
+    // the link is pointed at a new line when "the adapter" comes back.
+    const std::string link = std::string(dir) + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    pointlink(link, line.slave);
+    config(link + " 9600\n");
+    button(307);
+    ASSERT_TRUE(active());
+    line.send("before\r\n");
+    ASSERT_TRUE(eventually([&] { return edittext() == "before\r\n"; }));
+    line.hangup();
+    ASSERT_TRUE(eventually([] { return !active(); }));
+    EXPECT_TRUE(rightshows(fmt("串口%s已断开", link)));
+    EXPECT_TRUE(watching());
+    // A line typed while the port is away goes nowhere, now or later.
+    type("while away");
+    enter();
+
+    peer next;
+    ASSERT_GE(next.master, 0);
+    pointlink(link, next.slave);
+    ASSERT_TRUE(eventually([] { return active(); }));
+    EXPECT_FALSE(watching());
+    EXPECT_TRUE(rightshows(fmt("串口%s已重新连接", link)));
+    EXPECT_EQ(mainrs232.load()->dcb.baudrate, 9600);   // the rate it had
+    // Both directions work on the new line.
+    type("back");
+    enter();
+    EXPECT_EQ(next.receive(6), "back\r\n");
+    next.send("after\r\n");
+    ASSERT_TRUE(eventually([&] { return edittext().find("after\r\n") != std::string::npos; })) << edittext();
+    unlink(link.c_str());
+}
+
+TEST_F(SerialPty, DisconnectEndsTheWatching) {
+    const std::string link = std::string(dir) + "/port";
+    pointlink(link, line.slave);
+    config(link + " 115200\n");
+    button(307);
+    ASSERT_TRUE(active());
+    line.hangup();
+    ASSERT_TRUE(eventually([] { return watching(); }));
+    button(308);
+    EXPECT_FALSE(watching());
+    EXPECT_TRUE(rightshows(fmt("断开串口%s", link)));
+    peer next;
+    pointlink(link, next.slave);
+    // A few watch periods later the line is still not taken: with the slave
+    // unopened the master sees a hangup.
+    usleep(useconds_t(watchms) * 3 * 1000);
+    EXPECT_FALSE(active());
+    pollfd p = {next.master, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    unlink(link.c_str());
+}
+
+TEST_F(SerialPty, TheMessageLogHasTheMessagesButNotTheReports) {
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    setstatuslog(log);
+    connect();
+    type("hi");
+    enter();
+    EXPECT_EQ(line.receive(4), "hi\r\n");
+    line.send("text\r\n");
+    ASSERT_TRUE(eventually([&] { return edittext().find("text\r\n") != std::string::npos; }));
+    button(308);
+    setstatuslog(nullptr);
+    std::rewind(log);
+    std::vector<std::string> got;
+    char buf[1024];
+    while (std::fgets(buf, sizeof buf, log)) got.push_back(std::string(buf).substr(13));
+    std::fclose(log);
+    const std::vector<std::string> want = {
+        reinterpret_cast<const char*>(u8"打开串口") + line.slave + reinterpret_cast<const char*>(u8"成功！\n"),
+        reinterpret_cast<const char*>(u8"断开串口") + line.slave + "\n",
+    };
+    EXPECT_EQ(got, want);
 }
 
 } // namespace

@@ -294,11 +294,13 @@ struct gtkplatform : desktopplatform {
 };
 } // namespace
 
+bool gtkoptions(int* argc, char*** argv) { return gtk_parse_args(argc, argv); }
+
 void gtkstart(int* argc, char*** argv) {
     gtk_init(argc, argv);
 }
 
-void gtkrun(DavidDlg& dlg, const char* version) {
+void gtkrun(DavidDlg& dlg, const char* version, void (*started)()) {
     windowthread = std::this_thread::get_id();
     dialog = &dlg;
     programversion = version;
@@ -344,6 +346,7 @@ void gtkrun(DavidDlg& dlg, const char* version) {
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(area);
     g_timeout_add(repaintms, repaint, nullptr);
+    if (started) started();
     gtk_main();
     std::fflush(nullptr);
     _exit(0);

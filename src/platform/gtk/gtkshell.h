@@ -6,11 +6,17 @@
 
 class DavidDlg;
 
-// Initialises GTK from the command line (GTK's own options only).
+// Takes GTK's own options (--display, --class, ...) out of the command line
+// without opening a display. False when one of them is malformed.
+bool gtkoptions(int* argc, char*** argv);
+
+// Initialises GTK from the command line (GTK's own options only) and opens
+// the display; ends the process when there is none.
 void gtkstart(int* argc, char*** argv);
 
 // Builds the main window around the dialog: installs the platform, creates
 // the window and its drawing area, lays the views out on the initial client
-// area (oninitdialog), starts the 100 ms repaint and runs the event loop.
-// Never returns: closing the window ends the process.
-[[noreturn]] void gtkrun(DavidDlg& dlg, const char* version);
+// area (oninitdialog), starts the 100 ms repaint, runs started (when given)
+// once the window shows, and runs the event loop. Never returns: closing the
+// window ends the process.
+[[noreturn]] void gtkrun(DavidDlg& dlg, const char* version, void (*started)() = nullptr);

@@ -1,0 +1,84 @@
+#include "app/cmdline.h"
+#include "serial/rs232.h"
+#include <cstring>
+
+namespace {
+bool isoption(const char* a) { return a[0] == '-' && a[1] != 0; }
+
+bool parsebaud(const char* s, int32_t* baud) {
+    if (!*s || std::strspn(s, "0123456789") != std::strlen(s)) return false;
+    int64_t v = 0;
+    for (; *s; s++) {
+        v = v * 10 + (*s - '0');
+        if (v > INT32_MAX) return false;
+    }
+    if (v < 1) return false;
+    *baud = int32_t(v);
+    return true;
+}
+} // namespace
+
+commandline parsecommandline(int argc, const char* const* argv) {
+    commandline c;
+    for (int i = 0; i < argc; i++) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--")) break;
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            c.what = commandline::help;
+            return c;
+        }
+        if ((!std::strcmp(a, "--version") || !std::strcmp(a, "-V")) && c.what != commandline::help)
+            c.what = commandline::version;
+    }
+    if (c.what == commandline::version) return c;
+    const char* words[2] = {nullptr, nullptr};
+    int count = 0;
+    bool options = true;
+    for (int i = 0; i < argc; i++) {
+        const char* a = argv[i];
+        if (options && !std::strcmp(a, "--")) {
+            options = false;
+            continue;
+        }
+        if (options && isoption(a)) {
+            c.what = commandline::bad;
+            c.problem = std::string("未知选项：") + a;
+            return c;
+        }
+        if (count == 2) {
+            c.what = commandline::bad;
+            c.problem = std::string("多余的参数：") + a;
+            return c;
+        }
+        words[count++] = a;
+    }
+    if (count == 0) return c;
+    c.port = words[0];
+    c.baud = commanddefaultbaud;
+    if (count == 2 && !parsebaud(words[1], &c.baud)) {
+        c.what = commandline::bad;
+        c.problem = std::string("波特率不对：") + words[1];
+        return c;
+    }
+    if (c.port.empty()) {
+        c.what = commandline::bad;
+        c.problem = "串口名为空";
+    }
+    return c;
+}
+
+std::string usagetext() {
+    return "用法：lumi [串口 [波特率]]\n"
+           "      lumi --help | --version\n"
+           "\n"
+           "给出串口时，lumi 启动后立即以该波特率（默认 115200）连接它，\n"
+           "之后每次按“连接”都用它，不读 lumi.txt。\n"
+           "不给串口时，每次按“连接”读当前目录下的 lumi.txt（串口名和波特率）。\n"
+           "串口：/dev/ttyUSB0、/dev/serial/by-id/... 这样的路径，\n"
+           "      COM1（即 /dev/ttyS0）或 ttyUSB0（即 /dev/ttyUSB0）这样的名字。\n"
+           "\n"
+           "  -h, --help     显示本说明后退出\n"
+           "  -V, --version  显示版本后退出\n"
+           "\n"
+           "还接受 GTK 自己的选项，例如 --display。\n";
+}

@@ -1,0 +1,30 @@
+#include "app/statuslog.h"
+#include "app/textconv.h"
+#include "platform/clock.h"
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace {
+std::atomic<std::FILE*> logstream{nullptr};
+std::mutex loglock;
+} // namespace
+
+void setstatuslog(std::FILE* stream) { logstream = stream; }
+
+void logstatus(const char* gbk) {
+    std::FILE* f = logstream.load();
+    if (!f || !gbk) return;
+    char when[clocktextsize];
+    clocktext(when);
+    std::string line = when;
+    line += ' ';
+    line += gbktoutf8(gbk);
+    for (size_t i = clocktextsize; i < line.size(); i++)
+        if (uint8_t(line[i]) < 0x20 || line[i] == 0x7F) line[i] = '?';
+    line += '\n';
+    // One write per line, so that lines from different threads never mix.
+    std::lock_guard<std::mutex> lk(loglock);
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fflush(f);
+}

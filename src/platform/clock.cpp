@@ -1,0 +1,13 @@
+#include "platform/clock.h"
+#include <cstdio>
+#include <ctime>
+
+void clocktext(char* out) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    std::snprintf(out, clocktextsize, "%02u:%02u:%02u.%03u", unsigned(local.tm_hour) % 24u,
+                  unsigned(local.tm_min) % 60u, unsigned(local.tm_sec) % 61u,
+                  unsigned(now.tv_nsec / 1000000) % 1000u);
+}

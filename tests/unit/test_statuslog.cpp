@@ -1,0 +1,61 @@
+// The message log: one UTF-8 line per status message, with the local time,
+// and none for the reports that come with every read, write or cursor move.
+#include "app/statusbar.h"
+#include "app/statuslog.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct logcapture {
+    std::FILE* f = std::tmpfile();
+    logcapture() { setstatuslog(f); }
+    ~logcapture() {
+        setstatuslog(nullptr);
+        if (f) std::fclose(f);
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        std::fflush(f);
+        std::rewind(f);
+        char buf[4096];
+        while (std::fgets(buf, sizeof buf, f)) out.push_back(buf);
+        return out;
+    }
+};
+
+TEST(StatusLog, OneTimedUtf8LinePerMessage) {
+    logcapture log;
+    ASSERT_NE(log.f, nullptr);
+    logstatus("打开串口/dev/ttyUSB0成功！");
+    logstatus("two\r\nlines\tand a tab");
+    logstatus("");
+    std::vector<std::string> got = log.lines();
+    ASSERT_EQ(got.size(), 3u);
+    const std::regex stamp("^([0-2][0-9]):([0-5][0-9]):([0-6][0-9])\\.[0-9]{3} ");
+    for (const std::string& l : got) {
+        EXPECT_TRUE(std::regex_search(l, stamp)) << l;
+        EXPECT_EQ(l.back(), '\n');
+    }
+    EXPECT_EQ(got[0].substr(13), reinterpret_cast<const char*>(u8"打开串口/dev/ttyUSB0成功！\n"));
+    EXPECT_EQ(got[1].substr(13), "two??lines?and a tab\n");
+    EXPECT_EQ(got[2].substr(13), "\n");
+}
+
+TEST(StatusLog, ReportsAreLeftOut) {
+    logcapture log;
+    showstatus("断开串口COM3", 0);
+    showreport("向COM3发送4个字节,a,97", 0);
+    showstatuslater("从COM3接收到:5字节", 0);
+    flushstatus();
+    showstatus("文件未改，取消保存", 1);
+    std::vector<std::string> got = log.lines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].substr(13), reinterpret_cast<const char*>(u8"断开串口COM3\n"));
+    EXPECT_EQ(got[1].substr(13), reinterpret_cast<const char*>(u8"文件未改，取消保存\n"));
+}
+
+} // namespace
