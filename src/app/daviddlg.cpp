@@ -26,6 +26,11 @@ void placeeditor(editview* e) {
         e->cellh = 24;
         e->pitch = 30;
         e->wraplines();
+        // The lines wrap anew at the new width: the cursor's line number and
+        // the lines on view belong to the old layout until placed again.
+        int32_t anchor = e->anchor;
+        e->cursortopos(e->cursor);
+        e->anchor = anchor;
         e->enabled = 1;
     } else {
         e->enabled = 0;

@@ -167,7 +167,8 @@ struct receiving {
             const uint8_t* p = buf.data() + used;
             rxpiece piece = splitreceived(p, int32_t(std::min(len, size_t(INT32_MAX))));
             if (piece.kind == piecekind::wait) break;
-            if (piece.kind == piecekind::text) {
+            // The acknowledgement stays in the text: the sender looks for it there.
+            if (piece.kind == piecekind::text || piece.kind == piecekind::ack) {
                 if (ontext) ontext(reinterpret_cast<const char*>(p), size_t(piece.length));
                 used += size_t(piece.length);
                 continue;

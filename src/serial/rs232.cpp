@@ -374,6 +374,11 @@ bool rs232receiveonce() {
             return true;
         }
         s->rxused += piece.length;
+        if (piece.kind == piecekind::ack) {
+            // The peer confirms a file this side sent; it is no text to keep.
+            showstatus("对方已确认收到文件", 1);
+            return true;
+        }
         frame = p;
     }
     // The receiver takes the ui lock itself, and must not be called with it

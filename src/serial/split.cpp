@@ -1,4 +1,5 @@
 #include "serial/split.h"
+#include <algorithm>
 #include <cstring>
 
 rxpiece splitreceived(const uint8_t* p, int32_t len) {
@@ -7,6 +8,13 @@ rxpiece splitreceived(const uint8_t* p, int32_t len) {
     if (!f) return {piecekind::text, len};
     int32_t i = int32_t(static_cast<const uint8_t*>(f) - p);
     if (i == len - 1) return {piecekind::wait, 0};
+    if (p[i + 1] == 0xFC) {
+        int32_t n = std::min(len - i, acklength);
+        if (std::memcmp(p + i, transferack, size_t(n)) == 0) {
+            if (i > 0) return {piecekind::text, i};
+            return n == acklength ? rxpiece{piecekind::ack, acklength} : rxpiece{piecekind::wait, 0};
+        }
+    }
     if (p[i + 1] != 0xFE) return {piecekind::text, i + 2};
     if (i > 0) return {piecekind::text, i};
     if (len < rxframesize) return {piecekind::wait, 0};

@@ -5,10 +5,16 @@
 
 constexpr int32_t rxframesize = 300;   // F7 FE ... F7 FC
 
+// What a receiver sends after the completion text of a file it has saved.
+constexpr int32_t acklength = 12;
+inline constexpr uint8_t transferack[acklength] = {0xF7, 0xFC, 0xF7, 0xFC, 0xF7, 0xFC,
+                                                   0xF7, 0xFC, 0xF7, 0xFC, 0x0A, 0x00};
+
 enum class piecekind : uint8_t {
     wait,    // nothing can be handed on until more bytes arrive
     text,    // the first length bytes are text for the editor
     frame,   // the first 300 bytes are a transfer frame
+    ack,     // the first 12 bytes are the acknowledgement of a sent file
 };
 
 struct rxpiece {
@@ -19,8 +25,12 @@ struct rxpiece {
 // The first piece of the len unprocessed bytes at p:
 // - no F7 among them: all of them are text;
 // - the first F7 is the last byte: wait (it may start a frame);
-// - F7 followed by anything but FE: the text runs up to and including the
-//   byte behind the F7, so a GBK character with the lead byte F7 stays whole;
+// - F7 FC that begins, as far as the bytes go, the 12-byte acknowledgement:
+//   the bytes before it are text; at the front it waits until all 12 are
+//   there, and then they are one piece of their own;
+// - F7 followed by anything else but FE: the text runs up to and including
+//   the byte behind the F7, so a GBK character with the lead byte F7 stays
+//   whole;
 // - F7 FE after other bytes: the bytes before it are text;
 // - F7 FE at the front: wait for 300 bytes; with F7 FC at offsets 298 and
 //   299 they are a frame, otherwise only the F7 FE is text, so that a run

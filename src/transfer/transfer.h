@@ -11,6 +11,7 @@
 // themselves around what they draw or edit; callers need not hold it, and
 // should not, because a complete file is saved inside receivepacket.
 #pragma once
+#include "serial/split.h"
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -74,5 +75,5 @@ struct transferlink {
 };
 extern transferlink transferio;
 
-// The acknowledgement that follows the completion text.
-extern const uint8_t transferack[12];
+// The acknowledgement that follows the completion text: transferack, with
+// the splitting of received bytes that recognises it.

@@ -4,6 +4,7 @@
 // slave, lumi-peer the other, and the test sees every byte that crosses.
 #include "app/bitmapwin.h"
 #include "app/statusbar.h"
+#include "app/statuslog.h"
 #include "app/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
@@ -275,6 +276,12 @@ TEST_F(TransferPty, LumiSendsPeerReceives) {
     writefile(at("out.bin"), data, 1600000000);
     peerprocess peer({"receive", line.path[1], at("in")}, dir);
     ASSERT_TRUE(eventually([&] { return peer.holds(line.path[1]); }));
+    // The message log tells what the status bar said, whatever came after.
+    const std::string logfile = at("status.log");
+    std::FILE* log = std::fopen(logfile.c_str(), "w");
+    ASSERT_NE(log, nullptr);
+    setvbuf(log, nullptr, _IONBF, 0);
+    setstatuslog(log);
 
     EXPECT_TRUE(sendfile(at("out.bin").c_str(), 300));
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));
@@ -295,7 +302,13 @@ TEST_F(TransferPty, LumiSendsPeerReceives) {
     EXPECT_EQ(sent.substr(sent.size() - 320), lines);
     const std::string answer = "对方收到文件out.bin\n" + ack;
     EXPECT_TRUE(eventually([&] { return line.seen(1) == answer; })) << line.seen(1);
-    ASSERT_TRUE(eventually([&] { return edittext().find(answer) != std::string::npos; })) << edittext();
+    // The completion text is shown; the acknowledgement is said, not shown.
+    const std::string completion = "对方收到文件out.bin\n";
+    ASSERT_TRUE(eventually([&] { return bytesof(logfile).find(reinterpret_cast<const char*>(u8"对方已确认收到文件")) != std::string::npos; }));
+    EXPECT_NE(edittext().find(completion), std::string::npos) << edittext();
+    EXPECT_EQ(edittext().find("\xF7\xFC"), std::string::npos);
+    setstatuslog(nullptr);
+    std::fclose(log);
 }
 
 TEST_F(TransferPty, PeerSendsLumiReceives) {

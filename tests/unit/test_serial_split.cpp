@@ -33,7 +33,7 @@ std::vector<std::string> pieces(const bytes& in) {
             return out;
         }
         EXPECT_GT(r.length, 0);
-        out.push_back((r.kind == piecekind::frame ? "F" : "T") + std::to_string(r.length));
+        out.push_back((r.kind == piecekind::frame ? "F" : r.kind == piecekind::ack ? "A" : "T") + std::to_string(r.length));
         if (r.kind == piecekind::frame) {
             EXPECT_EQ(r.length, 300);
         }
@@ -65,7 +65,11 @@ TEST(SerialSplit, Table) {
         {"text, frame, text", "hi" + frame() + "yo", {"T2", "F300", "T2", "W0"}},
         {"two frames back to back", frame('a') + frame('b'), {"F300", "F300", "W0"}},
         {"a frame carrying F7 bytes inside", frame(char(0xF7)), {"F300", "W0"}},
-        {"the acknowledgement arrives as six pieces of text", ack, {"T2", "T2", "T2", "T2", "T2", "T2", "W0"}},
+        {"the acknowledgement is a piece of its own", ack, {"A12", "W0"}},
+        {"completion text, then the acknowledgement", "ok\n" + ack + "z", {"T3", "A12", "T1", "W0"}},
+        {"part of the acknowledgement waits for the rest", "ok" + ack.substr(0, 7), {"T2", "W7"}},
+        {"F7 FC that turns out not to be the acknowledgement is text", "\xF7\xFC\xF7\xFCxy", {"T2", "T2", "T2", "W0"}},
+        {"the acknowledgement cut off by other bytes", ack.substr(0, 10) + "\x0A\x01", {"T2", "T2", "T2", "T2", "T2", "T2", "W0"}},
         // A run that only looks like a frame gives up its F7 FE as text; the
         // frame behind it is still found.
         {"wrong end marker", frame('z', 0xF7, 0xFD), {"T2", "T298", "W0"}},

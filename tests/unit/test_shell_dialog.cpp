@@ -9,6 +9,8 @@
 #include "ime/pyinput.h"
 #include "views/mybutton.h"
 #include <gtest/gtest.h>
+#include <cstring>
+#include <string>
 
 namespace {
 struct geometry {
@@ -101,5 +103,32 @@ TEST(dialogtest, SizeChangesReLayOutEverythingButNothingBeforeStartup) {
     EXPECT_EQ(of(*d->buttonbar->buttons[1]), (geometry{60, 32, 110, 60}));
     EXPECT_EQ(cursurface->rows[45][655], background);
     EXPECT_EQ(mainwin->viewcount, 2);
+}
+} // namespace
+
+namespace {
+// A window made smaller and larger again while the cursor stands at the end
+// of a long text: the lines wrap anew each time, and the view must still show
+// the cursor's line and the position line must count it in the new layout.
+TEST(dialogtest, ResizeKeepsTheCursorsLineInViewAndItsNumberTrue) {
+    DavidDlg* d = start(850, 578);
+    editview* e = d->mainedit;
+    std::string s;
+    for (int i = 0; i < 400; i++) s += "line " + std::to_string(i) + " with some words to wrap on a narrow window\r\n";
+    std::memcpy(e->text, s.data(), s.size());
+    e->length = int32_t(s.size());
+    e->sendfrom = e->length;
+    e->wraplines();
+    e->cursortopos(e->length);
+    e->draw();
+    const int32_t sizes[][2] = {{400, 400}, {1600, 900}, {850, 578}, {300, 300}, {2000, 1000}};
+    for (auto& wh : sizes) {
+        d->onsize(wh[0], wh[1]);
+        SCOPED_TRACE(std::to_string(wh[0]) + "x" + std::to_string(wh[1]));
+        EXPECT_EQ(e->cursor, e->length);
+        EXPECT_EQ(e->curline, e->linecount - 1);
+        EXPECT_LE(e->firstline, e->curline);
+        EXPECT_LT(e->curline, e->firstline + e->viewrows);
+    }
 }
 } // namespace
