@@ -9,7 +9,9 @@
 # private X server, points lumi.txt at a fresh pseudo-terminal, presses
 # "连接", pushes the text through the pty as fast as lumi reads it, and
 # reports the time from the first byte to the moment the last line is on the
-# screen (watched with screen grabs), MB/s, and lumi's CPU seconds.
+# screen (watched with screen grabs), MB/s, and lumi's CPU seconds. After each
+# lumi run the same text goes to cat on a fresh pty (CAT=0 leaves it out):
+# the line's own limit, measured in the same round.
 # LUMI_BINARY_DIR names the build holding lumi (default: <source>/build).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,20 +39,38 @@ for size in "${sizes[@]}"; do
     line=""
     read -r -u "${FEED[0]}" line || true
     wait "$FEED_PID" || e2e_fail "feed failed for $kind $size"
-    results+=("$line")
+    results+=("lumi $line")
     e2e_log "$line"
     kill "$LUMI_PID" 2>/dev/null; wait "$LUMI_PID" 2>/dev/null || true
     LUMI_PID=""; LUMI_WID=""
+    [ "${CAT:-1}" = 1 ] || continue
+    # The line's own limit in the same round: cat reading the slave, raw, into
+    # nothing; its rate is the bytes over the time the writer took.
+    coproc FEED { "$E2E_DIR/feed" "$kind" "$size"; }
+    read -r -u "${FEED[0]}" slave
+    stty -F "$slave" raw -echo
+    cat "$slave" >/dev/null &
+    catpid=$!
+    echo "go $catpid 0 0 1 1" >&"${FEED[1]}"
+    line=""
+    read -r -u "${FEED[0]}" line || true
+    wait "$FEED_PID"
+    kill "$catpid" 2>/dev/null; wait "$catpid" 2>/dev/null
+    results+=("cat $line")
+    e2e_log "cat: $line"
    done
   done
 done
 printf '%s\n' "${results[@]}"
-# Medians per kind and size: MB/s and lumi's CPU seconds per MB.
+# Medians per program, kind and size: MB/s (for cat: bytes over the writing
+# time) and CPU seconds per MB.
 printf '%s\n' "${results[@]}" | awk '
-  { key = $1 " " $2; mb[key] = mb[key] " " $12; cpu[key] = cpu[key] " " substr($18, 2); keys[key] = 1 }
+  { key = $1 ", median " $2 " " $3; rate = $13
+    if ($1 == "cat") for (i = 1; i < NF; i++) if ($i == "after") rate = $3 / substr($(i + 1), 1) / 1e6
+    mb[key] = mb[key] " " rate; cpu[key] = cpu[key] " " substr($19, 2); keys[key] = 1 }
   function median(list,   a, n, i, j, t) {
     n = split(list, a, " ")
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
     return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
   }
-  END { for (k in keys) printf "lumi, median %s bytes: %.1f MB/s, %.3f CPU s/MB\n", k, median(mb[k]), median(cpu[k]) }' | sort
+  END { for (k in keys) printf "%s bytes: %.1f MB/s, %.3f CPU s/MB\n", k, median(mb[k]), median(cpu[k]) }' | sort

@@ -7,7 +7,9 @@
 // The result is exactly what laying out the whole text gives.
 #include "editor/editview.h"
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 // Room above the text for the transient byte of a line-end repair.
@@ -67,31 +69,41 @@ int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols,
     }
     return j;
 }
+
+// A zeroed block of fixed size for the life of the editor. Blocks this large
+// come straight from the system as zero pages that cost no memory until they
+// are written, so a short text keeps the untouched rest of its megabytes free.
+void* zeroed(size_t bytes) {
+    void* p = std::calloc(bytes, 1);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
 } // namespace
 
 editview::editview() {
     filename = new char[500]();
-    textbase = new char[2 * size_t(windowsize)]();
-    rxbase = new uint8_t[2 * size_t(windowsize)]();
-    flagbase = new uint8_t[2 * size_t(windowsize)]();
+    textbase = static_cast<char*>(zeroed(2 * size_t(windowsize)));
+    rxbase = static_cast<uint8_t*>(zeroed(2 * size_t(windowsize)));
+    flagbase = static_cast<uint8_t*>(zeroed(2 * size_t(windowsize)));
     text = textbase;
     rxmarks = rxbase;
     byteflags = flagbase;
-    savedtext = new char[textcapacity]();
-    linestarts = new int32_t[physmax + 2]();
-    scratchstarts = new int32_t[physmax + 2]();
-    scratch = new char[2 * size_t(textcapacity) + 2]();
+    savedtext = static_cast<char*>(zeroed(size_t(textcapacity)));
+    linebase = static_cast<int32_t*>(zeroed(2 * (size_t(physmax) + 2) * sizeof(int32_t)));
+    linestarts = linebase;
+    scratchstarts = static_cast<int32_t*>(zeroed((size_t(physmax) + 2) * sizeof(int32_t)));
+    scratch = static_cast<char*>(zeroed(2 * size_t(textcapacity) + 2));
 }
 
 editview::~editview() {
     delete[] filename;
-    delete[] textbase;
-    delete[] rxbase;
-    delete[] flagbase;
-    delete[] savedtext;
-    delete[] linestarts;
-    delete[] scratchstarts;
-    delete[] scratch;
+    std::free(textbase);
+    std::free(rxbase);
+    std::free(flagbase);
+    std::free(savedtext);
+    std::free(linebase);
+    std::free(scratchstarts);
+    std::free(scratch);
 }
 
 void editview::insertbytes(int32_t p, const char* src, int32_t k) {
@@ -101,6 +113,7 @@ void editview::insertbytes(int32_t p, const char* src, int32_t k) {
     // The flags move with their bytes; the layout rewrites the edited stretch.
     std::memmove(byteflags + p + k, byteflags + p, size_t(length + 1 - p));
     length += k;
+    flagreach = std::max(flagreach, length + 2);
     // The unsent text moves on with its bytes: text put in front of it must
     // not turn into something the next Enter sends.
     if (p < sendfrom) sendfrom += k;
@@ -150,7 +163,10 @@ void editview::fulllayout() {
     int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
     wrapcols = (right - left) / cw - 1;
     viewrows = (bottom - top) / pt;
-    std::memset(byteflags, 0, size_t(windowsize));
+    // Only flags that may have been set since the last clear need clearing;
+    // the rest of the window has never been written (and costs no memory).
+    std::memset(byteflags, 0, size_t(std::min(windowsize, std::max(flagreach, length + 2))));
+    flagreach = length + 2;
     linestarts[0] = 0;
     int32_t i = 0;
     bool stopped;
@@ -261,6 +277,7 @@ void editview::dropfront(int32_t k) {
         nw = 0;
     }
     window = nw;
+    flagreach = std::max(flagreach - d, 0);
     text = textbase + nw;
     rxmarks = rxbase + nw;
     byteflags = flagbase + nw;
@@ -272,7 +289,26 @@ void editview::dropfront(int32_t k) {
         linestarts[1] = 0;
         capped = false;
     } else {
-        for (int32_t x = 0; x + k <= linecount; x++) linestarts[x] = linestarts[x + k] - d;
+        // Once the text is full this runs for every received piece: one block
+        // move and a subtraction the compiler can vectorise, with the table
+        // and its length in locals (through the member they would be reloaded
+        // for every entry, as the table could alias them).
+        // The table is a window into an allocation twice its size, as the
+        // text is: dropping lines moves the window, and only the kept starts
+        // are rewritten, in blocks the compiler vectorises.
+        int32_t n = linecount - k;
+        int32_t lw = linewindow + k;
+        if (lw > physmax + 2) {
+            std::memmove(linebase, linebase + lw, size_t(n + 1) * sizeof(int32_t));
+            lw = 0;
+        }
+        linewindow = lw;
+        int32_t* ls = linebase + lw;
+        linestarts = ls;
+        int32_t x = 0;
+        for (; x + 8 <= n + 1; x += 8)
+            for (int32_t j = 0; j < 8; j++) ls[x + j] -= d;
+        for (; x <= n; x++) ls[x] -= d;
         linecount -= k;
         truelines -= k;
         capped = truelines > linecount;

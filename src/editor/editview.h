@@ -137,6 +137,9 @@ private:
     uint8_t* rxbase;
     uint8_t* flagbase;
     int32_t window = 0;        // offset of the windows in their allocations
+    int32_t* linebase;         // linestarts is a window of physmax + 2 entries into twice that
+    int32_t linewindow = 0;    // offset of linestarts in linebase
+    int32_t flagreach = 0;     // byteflags from here on are zero (never set since the last clear)
     int32_t* scratchstarts;    // new line starts while a layout is compared with the old one
     char* scratch;             // tidied text for clipboard and files, 2 * textcapacity + 1
     bool forcemodified = false;// scrollback was dropped since the last load or save

@@ -287,14 +287,21 @@ void editview::addreceived(const char* bytes, int32_t n) {
         n = maxtextlength;
     }
     if (relayout()) dropforlines(maxlines - typinglines);
+    // Received text stops typingroom short of the capacity, not only when it
+    // passes it: a board that keeps printing would otherwise creep up to the
+    // last byte between drops and leave no room for a typed key. Only the
+    // received and sent part before sendfrom is scrollback. A drop rewrites
+    // the whole table of line starts, so once the text is full one drop
+    // makes room for the whole piece; the chunks then find room enough.
+    // Only a piece that is itself larger than the scrollback before it
+    // drops again between its chunks, from its own older bytes.
+    int32_t need = length + n - maxtextlength;
+    int32_t room = need + typingroom;
+    if (room > 0) dropforbytes(std::min(room, std::max(need, sendfrom)));
     while (n > 0) {
         int32_t k = std::min(n, receivechunk);
-        int32_t need = length + k - maxtextlength;
-        // Received text stops typingroom short of the capacity, not only when
-        // it passes it: a board that keeps printing would otherwise creep up
-        // to the last byte between drops and leave no room for a typed key.
-        // Only the received and sent part before sendfrom is scrollback.
-        int32_t room = need + typingroom;
+        need = length + k - maxtextlength;
+        room = need + typingroom;
         if (room > 0) dropforbytes(std::min(room, std::max(need, sendfrom)));
         int32_t at = sendfrom;
         insertbytes(at, bytes, k);

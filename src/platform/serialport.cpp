@@ -118,6 +118,19 @@ int serialsetbaud(int fd, int baud) {
 
 long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd) {
     if (n == 0) return 0;
+    if (timeoutms == 0 && wakefd < 0) {
+        // Taking what is already there, as the reader does while a fast
+        // line keeps its buffer full: the descriptor does not block, so the
+        // read alone answers, and a poll before it would double the system
+        // calls of every 4 KB the tty hands out.
+        ssize_t got;
+        do got = read(fd, buf, n);
+        while (got < 0 && errno == EINTR);
+        if (got > 0) return long(got);
+        if (got == 0) return fail(EIO, true);
+        if (errno == EAGAIN) return 0;
+        return fail(errno, isgone(errno));
+    }
     pollfd p[2] = {{fd, POLLIN, 0}, {wakefd, POLLIN, 0}};
     int np = wakefd >= 0 ? 2 : 1;
     int r;

@@ -1,0 +1,98 @@
+// A whole received stream through the receive processing of the headless
+// program: reads of 4096 bytes stored in the serial object's receive buffer
+// as the serial thread stores them, the splitting and the editor's insertion
+// after every batch, and a presentation (the deferred editor draw and the
+// status panes) every 256 KB, as the window's frames take them at speed.
+//
+// One iteration per case, so that it also runs under
+//   valgrind --tool=callgrind build/bench_stream --benchmark_filter=Stream/1/20
+// and the instructions per MB of a 2 MB and a 20 MB stream can be compared:
+// a received piece must cost the same however much came before it.
+#include "app/bitmapwin.h"
+#include "app/daviddlg.h"
+#include "editor/editview.h"
+#include "platform/platform.h"
+#include "serial/rs232.h"
+#include "throughput/lines.h"
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <string>
+
+namespace {
+struct nodesktop : platform {
+    void present() override {}
+    bool openfiledialog(const char*, const char*, std::string&) override { return false; }
+    bool savefiledialog(const char*, const char*, std::string&) override { return false; }
+    bool askyesno(const char*) override { return true; }   // each case starts from a cleared text
+    answer askyesnocancel(const char*) override { return answercancel; }
+    bool putclipboard(const char*, int) override { return true; }
+    bool getclipboard(std::string&) override { return false; }
+    bool leftshiftdown() override { return false; }
+};
+
+constexpr size_t readsize = 4096;         // one read of the tty
+constexpr size_t batchsize = 4096;        // bytes before the processing runs (one read when it keeps up)
+constexpr size_t framebytes = 256 * 1024; // bytes between two presentations
+
+CLRS232* serial() {
+    static CLRS232* s = nullptr;
+    if (s) return s;
+    theplatform = new nodesktop;
+    DavidDlg* dlg = new DavidDlg;
+    dlg->oninitdialog(850, 578);
+    s = new CLRS232;
+    std::strcpy(s->portname, "bench");
+    s->onreceive = rs232receive;
+    mainrs232 = s;
+    return s;
+}
+
+// What a read does to the buffer: appended at rxfill, then compacted by the
+// buffer's thresholds.
+void store(CLRS232* s, const char* p, size_t n) {
+    std::memcpy(s->rxbuf + s->rxfill, p, n);
+    s->rxfill += int32_t(n);
+    if (s->rxfill > rxcompactat) {
+        int32_t u = s->rxfill - s->rxused;
+        if (u < rxkeepwhole) {
+            std::memmove(s->rxbuf, s->rxbuf + s->rxused, size_t(u));
+            s->rxfill = u;
+        } else {
+            std::memmove(s->rxbuf, s->rxbuf + s->rxfill - rxkeeplast, size_t(rxkeeplast));
+            s->rxfill = rxkeeplast;
+        }
+        s->rxused = 0;
+    }
+}
+} // namespace
+
+// Arguments: 0 ASCII lines, 1 mixed ASCII and GBK lines; size in MB.
+static void BM_Stream(benchmark::State& state) {
+    CLRS232* s = serial();
+    std::string text = throughputtext(state.range(0) != 0, size_t(state.range(1)) * 1000000);
+    for (auto _ : state) {
+        mainwin->mainedit->cleartext();
+        mainwin->flushpending();
+        s->rxfill = s->rxused = 0;
+        size_t sincebatch = 0, sinceframe = 0;
+        for (size_t at = 0; at < text.size(); at += readsize) {
+            size_t n = std::min(readsize, text.size() - at);
+            store(s, text.data() + at, n);
+            sincebatch += n;
+            sinceframe += n;
+            if (sincebatch >= batchsize || at + n == text.size()) {
+                rs232receive(uint32_t(sincebatch));
+                sincebatch = 0;
+            }
+            if (sinceframe >= framebytes) {
+                mainwin->flushpending();
+                sinceframe = 0;
+            }
+        }
+        mainwin->flushpending();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_Stream)->ArgsProduct({{0, 1}, {2, 20}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,145 @@
+// Keystroke latency measured from outside the program: an XTest key press,
+// then MIT-SHM grabs of the window's area until a pixel changes.
+//
+//   keylat WINDOW KEYS [KEYSYM]
+//     WINDOW  the top-level window (decimal id); it is focused first
+//     KEYS    how many presses to measure
+//     KEYSYM  the key to press (default "a")
+//
+// Before each press the meter waits a random 20 to 60 ms and until the area
+// has stood still for 30 ms, so that the presses do not fall into step with
+// any timer of the program, and nothing still changing from the last key is
+// taken for the answer to this one. The key is released once the change was
+// seen. Prints one line: presses, median, 90th and 99th percentile and the
+// slowest answer in milliseconds, and the presses that saw no change within
+// a second (left out of the figures); gives up after five such presses
+// when none was answered.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <random>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+double now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+uint64_t hashof(const char* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < n; i++) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
+    return h;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = size_t(p * double(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: keylat WINDOW KEYS [KEYSYM]\n");
+        return 2;
+    }
+    Window win = Window(std::strtoul(argv[1], nullptr, 10));
+    int keys = std::atoi(argv[2]);
+    const char* keyname = argc > 3 ? argv[3] : "a";
+    Display* d = XOpenDisplay(nullptr);
+    int ev, er, maj, min;
+    if (!d || !XShmQueryExtension(d) || !XTestQueryExtension(d, &ev, &er, &maj, &min)) {
+        std::fprintf(stderr, "no X display with MIT-SHM and XTEST\n");
+        return 1;
+    }
+    int scr = DefaultScreen(d);
+    Window root = RootWindow(d, scr);
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(d, win, &wa)) {
+        std::fprintf(stderr, "no window %lu\n", win);
+        return 1;
+    }
+    int x, y;
+    Window child;
+    XTranslateCoordinates(d, win, root, 0, 0, &x, &y, &child);
+    // The part of the window on the screen.
+    int w = std::min(wa.width, DisplayWidth(d, scr) - x), h = std::min(wa.height, DisplayHeight(d, scr) - y);
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keyname));
+    if (w <= 0 || h <= 0 || code == 0) {
+        std::fprintf(stderr, "nothing to watch or no key %s\n", keyname);
+        return 1;
+    }
+    XSetInputFocus(d, win, RevertToParent, CurrentTime);
+    XSync(d, False);
+
+    XShmSegmentInfo shm{};
+    XImage* img = XShmCreateImage(d, DefaultVisual(d, scr), unsigned(DefaultDepth(d, scr)), ZPixmap, nullptr, &shm,
+                                  unsigned(w), unsigned(h));
+    size_t bytes = size_t(img->bytes_per_line) * size_t(img->height);
+    shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shm.readOnly = False;
+    XShmAttach(d, &shm);
+    shmctl(shm.shmid, IPC_RMID, nullptr);
+    auto grab = [&] {
+        XShmGetImage(d, root, img, x, y, AllPlanes);
+        return hashof(img->data, bytes);
+    };
+
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> pause(20000, 60000);
+    std::vector<double> answers;
+    int missed = 0;
+    for (int k = 0; k < keys; k++) {
+        usleep(useconds_t(pause(rng)));
+        uint64_t base = grab();
+        for (double still = now(); now() - still < 0.030;) {
+            usleep(2000);
+            uint64_t g = grab();
+            if (g != base) {
+                base = g;
+                still = now();
+            }
+        }
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XFlush(d);
+        double t0 = now(), t = t0;
+        bool seen = false;
+        while (t - t0 < 1.0) {
+            if (grab() != base) {
+                seen = true;
+                t = now();
+                break;
+            }
+            usleep(100);
+            t = now();
+        }
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XFlush(d);
+        if (seen) answers.push_back((t - t0) * 1000);
+        else missed++;
+        // A window that never answers is not waited for 200 times over.
+        if (answers.empty() && missed >= 5) break;
+    }
+    std::printf("%d presses: median %.1f ms, p90 %.1f ms, p99 %.1f ms, slowest %.1f ms, %d unanswered\n",
+                int(answers.size()), percentile(answers, 0.5), percentile(answers, 0.9), percentile(answers, 0.99),
+                answers.empty() ? 0.0 : *std::max_element(answers.begin(), answers.end()), missed);
+    XShmDetach(d, &shm);
+    shmdt(shm.shmaddr);
+    XCloseDisplay(d);
+    return answers.empty() ? 1 : 0;
+}
