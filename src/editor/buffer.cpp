@@ -6,6 +6,7 @@
 // meets an old one behind the edit; from there the old layout holds, shifted.
 // The result is exactly what laying out the whole text gives.
 #include "editor/editview.h"
+#include "platform/plainfile.h"
 #include <algorithm>
 #include <cstring>
 
@@ -70,7 +71,7 @@ int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols,
 } // namespace
 
 editview::editview() {
-    filename = new char[500]();
+    filename = new char[pathcapacity]();
     textbase = new char[2 * size_t(windowsize)]();
     rxbase = new uint8_t[2 * size_t(windowsize)]();
     flagbase = new uint8_t[2 * size_t(windowsize)]();

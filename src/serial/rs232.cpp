@@ -4,6 +4,7 @@
 #include "app/statusbar.h"
 #include "app/uilock.h"
 #include "editor/editview.h"
+#include "platform/plainfile.h"
 #include "platform/serialport.h"
 #include "serial/split.h"
 #include "transfer/transfer.h"
@@ -124,19 +125,24 @@ bool CLRS232::onidle(int32_t) {
     return true;
 }
 
-void readconfig(const char* path, char* name, size_t namecap, int32_t* baud) {
+bool readconfig(const char* path, char* name, size_t namecap, int32_t* baud) {
     static char buf[configmax + 1];
     static char token[configmax + 1];
     size_t len = 0;
-    if (FILE* f = std::fopen(path, "rb")) {
-        len = std::fread(buf, 1, configmax, f);
-        std::fclose(f);
+    plainopen why;
+    int fd = openplainread(path, &why);
+    if (fd < 0 && why == plainopen::notregular) return false;
+    if (fd >= 0) {
+        long n = readplain(fd, buf, configmax);
+        len = n > 0 ? size_t(n) : 0;
+        closeplain(fd);
     }
     buf[len] = 0;
     int rate = 0;
     if (std::sscanf(buf, "%s %d", token, &rate) != 2) std::sscanf(defaultconfig, "%s %d", token, &rate);
     std::snprintf(name, namecap, "%s", token);
     *baud = rate;
+    return true;
 }
 
 bool portpath(const char* name, char* path, size_t cap) {
@@ -180,7 +186,12 @@ bool rs232open() {
     if (s->active.load()) rs232close();
     static char name[configmax + 1];
     int32_t baud = 0;
-    readconfig(configfile, name, sizeof name, &baud);
+    if (!readconfig(configfile, name, sizeof name, &baud)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s不是普通文件", configfile);
+        showstatus(text, 0);
+        return false;
+    }
     {
         std::lock_guard<std::mutex> rl(s->readlock);
         s->onreceive = rs232receive;

@@ -104,8 +104,10 @@ bool rs232exists();
 
 // lumi.txt as "%s %d": the port name (any length; see rs232open) and the rate.
 // Falls back to "COM3 115200" when the file is missing or does not yield both.
-// name receives at most namecap - 1 bytes.
-void readconfig(const char* path, char* name, size_t namecap, int32_t* baud);
+// name receives at most namecap - 1 bytes. False, with nothing read, when
+// something stands at path that is not a regular file (a pipe would hold the
+// caller until a writer came).
+bool readconfig(const char* path, char* name, size_t namecap, int32_t* baud);
 // The device path for a port name: "/..." as it is, COMn (n >= 1) as
 // /dev/ttyS<n-1>, anything else /dev/<name>. False when it does not fit.
 bool portpath(const char* name, char* path, size_t cap);

@@ -1,6 +1,7 @@
 // Editor files and clipboard: tidytext, load, save, save as, clear, copy,
 // cut, paste, with their messages and questions, on real files.
 #include "test_editor_fixture.h"
+#include "platform/plainfile.h"
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -110,14 +111,58 @@ TEST_F(editorfiles, LoadRefusals) {
     EXPECT_EQ(e->loadtext(fits.c_str()), 1);
     EXPECT_EQ(e->length, maxtextlength);
 
-    // A file that cannot be read changes nothing and shows nothing.
+    // A file that is not there changes nothing and shows nothing.
     put("keep");
     const char* before = editmessage(0);
     std::string shownbefore = before;
     EXPECT_EQ(e->loadtext((dir / "missing.txt").c_str()), 0);
-    EXPECT_EQ(e->loadtext(dir.path.c_str()), 0);   // a directory
     EXPECT_EQ(buffer(), "keep");
     EXPECT_EQ(editmessage(0), shownbefore);
+
+    // Anything but a regular file is refused at once, a pipe without a
+    // writer included, and so is a path longer than the system takes.
+    std::string fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string toolong = dir.path + "/" + std::string(pathcapacity, 'x');
+    struct refusal { std::string path, message; } refusals[] = {
+        {dir.path, dir.path + "不是普通文件"},
+        {fifo, fifo + "不是普通文件"},
+        {toolong, "路径太长，最多4095字节"},
+    };
+    for (const refusal& r : refusals) {
+        SCOPED_TRACE(r.message);
+        hp->openanswers = {r.path};
+        button(300);
+        EXPECT_EQ(buffer(), "keep");
+        EXPECT_EQ(editmessage(0), r.message);
+    }
+}
+
+TEST_F(editorfiles, LongPathsAreUsedWhole) {
+    // A path of the system's full length, 4095 bytes: directories of 200
+    // bytes, then a file name that brings it to the limit.
+    std::string path = dir.path;
+    while (pathcapacity - 1 - path.size() - 1 > 250) {
+        path += "/" + std::string(200, 'd');
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    }
+    path += "/" + std::string(pathcapacity - 1 - path.size() - 1 - 4, 'f') + ".txt";
+    ASSERT_EQ(path.size(), pathcapacity - 1);
+    writefile(path, "old");
+    hp->openanswers = {path};
+    button(300);
+    ASSERT_EQ(buffer(), "old");
+    EXPECT_STREQ(e->filename, path.c_str());
+    type("+");
+    button(301);
+    EXPECT_EQ(readfile(path), "old+");
+    EXPECT_EQ(editmessage(0), "文件" + path + "已保存，共4字节");
+    // Saved under another name that is just as long: that is the one kept.
+    std::string other = path.substr(0, path.size() - 5) + "g.txt";
+    hp->saveanswers = {other};
+    button(302);
+    EXPECT_EQ(readfile(other), "old+");
+    EXPECT_STREQ(e->filename, other.c_str());
 }
 
 TEST_F(editorfiles, SaveCommandFlows) {
@@ -204,11 +249,16 @@ TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     EXPECT_EQ(e->sendfrom, 6);
     EXPECT_FALSE(e->saveas(dir.path.c_str()));
 
-    // The file of the editor turns unwritable: "保存" says so and keeps the change.
+    // The file of the editor turns into a directory or a pipe: "保存" says
+    // so, writes nothing into it and keeps the change.
     ::unlink(good.c_str());
     ::mkdir(good.c_str(), 0755);
     button(301);
-    EXPECT_EQ(editmessage(0), "文件" + good + "保存失败");
+    EXPECT_EQ(editmessage(0), good + "不是普通文件");
+    ::rmdir(good.c_str());
+    ASSERT_EQ(::mkfifo(good.c_str(), 0644), 0);
+    button(301);
+    EXPECT_EQ(editmessage(0), good + "不是普通文件");
     EXPECT_TRUE(e->modified());
     EXPECT_EQ(std::string(e->savedtext, 6), "loaded");
 }
