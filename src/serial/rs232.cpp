@@ -7,6 +7,7 @@
 #include "platform/plainfile.h"
 #include "platform/serialport.h"
 #include "serial/split.h"
+#include "serial/writer.h"
 #include "transfer/transfer.h"
 #include <cerrno>
 #include <cstdio>
@@ -18,6 +19,17 @@
 std::atomic<CLRS232*> mainrs232{nullptr};
 
 namespace {
+// When the line last brought bytes; the serial thread's own.
+std::chrono::steady_clock::time_point lastbytes;
+
+// Bytes held for the rest of a frame that has not come for heldstartms are
+// handed on as text (serial thread, after a read that brought nothing).
+void releaseheld() {
+    if (std::chrono::steady_clock::now() - lastbytes < std::chrono::milliseconds(heldstartms)) return;
+    while (rs232receiveonce(true)) {
+    }
+}
+
 constexpr int32_t readunit = 64;         // a read gathers at least this much while bytes keep coming
 constexpr int32_t readmax = 4096;        // one read takes at most this (the tty's own buffer size)
 constexpr int32_t readbatch = 65536;     // bytes read before the processing runs once
@@ -119,7 +131,9 @@ bool CLRS232::onidle(int32_t) {
         ssize_t r = read(wakefd, &v, sizeof v);   // a close's wake-up, spent
         (void)r;
     }
+    if (got > 0) lastbytes = std::chrono::steady_clock::now();
     if (got > 0 && processing) processing(uint32_t(got));
+    else if (got == 0 && !gone && !failed && processing == rs232receive) releaseheld();
     if (gone) portlost(this, gen);
     else if (failed) usleep(10000);   // a failing line is not read in a tight loop
     return true;
@@ -249,7 +263,7 @@ void disconnectbutton() {
     showstatus(text, 0);
 }
 
-bool rs232receiveonce() {
+bool rs232receiveonce(bool held) {
     CLRS232* s = mainrs232.load();
     if (!s) return false;
     const uint8_t* frame;
@@ -257,7 +271,7 @@ bool rs232receiveonce() {
         uiguard guard(uilock());
         if (!mainwin || s->rxused == s->rxfill) return false;
         const uint8_t* p = reinterpret_cast<const uint8_t*>(s->rxbuf) + s->rxused;
-        rxpiece piece = splitreceived(p, s->rxfill - s->rxused);
+        rxpiece piece = held ? splitheld(p, s->rxfill - s->rxused) : splitreceived(p, s->rxfill - s->rxused);
         if (piece.kind == piecekind::wait) return false;
         if (piece.kind == piecekind::text) {
             if (mainwin->mainedit) mainwin->mainedit->addreceived(reinterpret_cast<const char*>(p), piece.length);
@@ -311,14 +325,7 @@ bool rs232exists() { return mainrs232.load() != nullptr; }
 void rs232send(const char* bytes, uint32_t count) {
     CLRS232* s = mainrs232.load();
     if (!s || !s->active.load() || !mainwin) return;
-    bool ok = rs232write(bytes, count);
-    uiguard guard(uilock());
-    char text[portnamecapacity + 64];
-    if (ok) {
-        char first = count > 0 ? bytes[0] : 0;
-        std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", s->portname, int(count), first, int(int8_t(first)));
-    } else {
-        std::snprintf(text, sizeof text, "向%s发送%d个字节失败", s->portname, int(count));
-    }
-    showstatus(text, 0);
+    // The line may take its time; the caller (the window thread, or the
+    // serial thread answering a sender) must not wait for it.
+    queuewrite(bytes, count);
 }

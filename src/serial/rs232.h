@@ -88,11 +88,14 @@ void disconnectbutton();
 // The receive processing: hands the unprocessed bytes on, piece by piece,
 // until a piece has to wait for more bytes. count is not used. Serial thread.
 void rs232receive(uint32_t count);
-// One piece of it; false when nothing could be consumed.
-bool rs232receiveonce();
+// One piece of it; false when nothing could be consumed. held: the bytes
+// have waited long enough without a new one that nothing waits any more
+// (splitheld).
+bool rs232receiveonce(bool held = false);
 
-// Writes count bytes for the editor or the receiver's replies and reports the
-// write in the right pane. Nothing happens while the port is closed.
+// Hands count bytes for the editor or the receiver's replies to the writer
+// (serial/writer.h), which writes them in order and reports each write in the
+// right pane. Returns at once. Nothing happens while the port is closed.
 void rs232send(const char* bytes, uint32_t count);
 // Writes n bytes as one whole request, without any status message: the file
 // sender's frames. True when all of them went out; false when the port is
