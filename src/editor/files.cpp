@@ -414,4 +414,7 @@ void editview::pasteclipboard() {
     cursortopos(selection ? at + k : keep + k);
     anchor = cursor;
     draw();
+    // Nothing usable (no text at all, a picture, an empty text): a selection
+    // still went, as with any paste, and the user is told.
+    if (k == 0) showeditmessage("剪贴板里没有文本");
 }

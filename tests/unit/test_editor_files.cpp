@@ -398,4 +398,21 @@ TEST_F(editorfiles, Paste) {
     hp->clipboardok = false;
     button(305);
     EXPECT_EQ(buffer(), "c");
+    // Either way the user is told that there was no text.
+    EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
+    hp->clipboardok = true;
+    for (const std::string& clip : {std::string(), std::string("\0later", 6)}) {
+        put("x");
+        showeditmessage("before");
+        hp->clipboard = clip;
+        chr(22);
+        EXPECT_EQ(buffer(), "x");
+        EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
+    }
+    // A paste of text does not say so.
+    hp->clipboard = "y";
+    showeditmessage("before");
+    chr(22);
+    EXPECT_EQ(buffer(), "yx");
+    EXPECT_NE(editmessage(0), std::string("剪贴板里没有文本"));
 }
