@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -203,6 +204,24 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     button(307);
     EXPECT_TRUE(active());
     EXPECT_TRUE(rightshows("打开串口" + padded + "成功！"));
+}
+
+TEST_F(SerialPty, AConfigurationThatIsNoRegularFileIsRefused) {
+    connect();
+    // A named pipe nobody writes would hold the window in its open; it is
+    // refused at once, and the connect ends there (the open port was closed
+    // first, as every connect does).
+    ASSERT_EQ(unlink("lumi.txt"), 0);
+    ASSERT_EQ(mkfifo("lumi.txt", 0644), 0);
+    button(307);
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(rightshows("lumi.txt不是普通文件"));
+    ASSERT_EQ(unlink("lumi.txt"), 0);
+    ASSERT_EQ(mkdir("lumi.txt", 0755), 0);
+    button(307);
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(rightshows("lumi.txt不是普通文件"));
+    ASSERT_EQ(rmdir("lumi.txt"), 0);
 }
 
 TEST_F(SerialPty, ReceivedTextReachesTheEditorInOrder) {
