@@ -17,10 +17,8 @@ namespace {
 struct writerqueue {
     std::mutex lock;
     std::condition_variable wake;   // a request came
-    std::condition_variable idle;   // everything handed on is done
     std::deque<std::string> pending;
     size_t pendingbytes = 0;
-    bool writing = false;
 };
 writerqueue* const queue = new writerqueue;
 
@@ -49,16 +47,10 @@ void run() {
             request.swap(queue->pending.front());
             queue->pending.pop_front();
             queue->pendingbytes -= request.size();
-            queue->writing = true;
         }
         // A port closed since the request was handed on fails it, visibly.
         bool ok = rs232write(request.data(), request.size());
         report(request.data(), uint32_t(request.size()), ok);
-        {
-            std::lock_guard<std::mutex> lk(queue->lock);
-            queue->writing = false;
-            if (queue->pending.empty()) queue->idle.notify_all();
-        }
     }
 }
 
@@ -87,9 +79,4 @@ void queuewrite(const char* bytes, uint32_t count) {
     }
     // No writer, or the line has fallen this far behind: this one fails now.
     report(bytes, count, false);
-}
-
-void writerdrain() {
-    std::unique_lock<std::mutex> lk(queue->lock);
-    queue->idle.wait(lk, [] { return queue->pending.empty() && !queue->writing; });
 }

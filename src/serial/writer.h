@@ -15,6 +15,3 @@ constexpr size_t writerbacklog = size_t(16) << 20;   // bytes waiting; a request
 // on the line with rs232write and reports "向%s发送%d个字节,%c,%d" or
 // "向%s发送%d个字节失败". Any thread, with or without the ui lock.
 void queuewrite(const char* bytes, uint32_t count);
-
-// Waits until every request handed on so far has been written and reported.
-void writerdrain();
