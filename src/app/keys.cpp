@@ -1,4 +1,5 @@
 #include "app/keys.h"
+#include "app/showable.h"
 #include <iconv.h>
 
 namespace {
@@ -144,20 +145,25 @@ int keychars(const xkey& k, uint8_t out[4]) {
     uint32_t u = k.unicode;
     if (u >= 0x20 && u < 0x7F) { out[0] = uint8_t(u); return 1; }
     if (u < 0x80) return 0;
-    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 0;
-    // One code point to GBK: two bytes for GB2312 and the rest of GBK, one for
-    // the few single-byte codes; none when GBK has no code for it.
+    // Any other character as its GBK pair when lumi can show it, else as
+    // '?', so that it does not vanish without a trace.
+    out[0] = '?';
+    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 1;
     iconv_t cd = iconv_open("GBK", "UTF-32LE");
-    if (cd == iconv_t(-1)) return 0;
+    if (cd == iconv_t(-1)) return 1;
     uint8_t in[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
     char* ip = reinterpret_cast<char*>(in);
     size_t il = 4;
-    char* op = reinterpret_cast<char*>(out);
+    uint8_t pair[4];
+    char* op = reinterpret_cast<char*>(pair);
     size_t ol = 4;
     size_t r = iconv(cd, &ip, &il, &op, &ol);
     iconv_close(cd);
-    if (r == size_t(-1) || il != 0) return 0;
-    return int(4 - ol);
+    // One byte (0x80 for the euro sign) or a pair the font lacks: not shown.
+    if (r == size_t(-1) || il != 0 || 4 - ol != 2 || !showablecode(uint16_t(pair[0] | (pair[1] << 8)))) return 1;
+    out[0] = pair[0];
+    out[1] = pair[1];
+    return 2;
 }
 
 bool keytracker::press(uint32_t keycode, uint32_t keysym) {

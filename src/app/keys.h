@@ -31,7 +31,8 @@ bool systemkey(const xkey& k);
 // The character bytes a press produces, as one character event each: printable
 // ASCII, Enter 13 (Ctrl+Enter 10), Backspace 8 (Ctrl+Backspace 127), Tab 9,
 // Esc 27, Ctrl+letter 1-26 and Ctrl+[ \ ] 27-29; any other character as its
-// GBK bytes, lead byte first, nothing when GBK has no code for it.
+// GBK pair, lead byte first, or as '?' when lumi cannot show it (GBK has no
+// pair for it, or the built-in font has no glyph).
 // Writes at most 4 bytes; answers how many.
 int keychars(const xkey& k, uint8_t out[4]);
 

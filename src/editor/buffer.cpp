@@ -6,6 +6,7 @@
 // meets an old one behind the edit; from there the old layout holds, shifted.
 // The result is exactly what laying out the whole text gives.
 #include "editor/editview.h"
+#include "platform/plainfile.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -81,7 +82,7 @@ void* zeroed(size_t bytes) {
 } // namespace
 
 editview::editview() {
-    filename = new char[500]();
+    filename = new char[pathcapacity]();
     textbase = static_cast<char*>(zeroed(2 * size_t(windowsize)));
     rxbase = static_cast<uint8_t*>(zeroed(2 * size_t(windowsize)));
     flagbase = static_cast<uint8_t*>(zeroed(2 * size_t(windowsize)));

@@ -49,7 +49,7 @@ public:
     int32_t sendfrom = 0;      // typed text not yet sent starts here
     sendfunction sendfunc = nullptr;
     uint8_t enabled = 0;
-    char* filename;            // 500 bytes, zero-terminated
+    char* filename;            // pathcapacity bytes, zero-terminated
     int32_t ignoremoves = 10;
     int32_t cursor = 0;
     int32_t anchor = 0;
@@ -118,8 +118,8 @@ public:
     // False (and a message) when the file could not be written; the editor
     // is then unchanged.
     bool saveas(const char* path);
-    // 0 the file could not be read (nothing changed), 1 loaded, 2 too large
-    // (nothing changed, message shown).
+    // 0 the file could not be read (nothing changed), 1 loaded, 2 too large,
+    // a path too long or not a regular file (nothing changed, message shown).
     int loadtext(const char* path);
     void savecommand();
     void opensaveas();

@@ -5,6 +5,7 @@
 #include "app/statusbar.h"
 #include "app/textconv.h"
 #include "platform/oserror.h"
+#include "platform/plainfile.h"
 #include "platform/platform.h"
 #include <algorithm>
 #include <atomic>
@@ -21,9 +22,10 @@
 namespace {
 const char textfilter[] = "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||";
 const char emptymessage[] = "内容为零不保存";
+const char toolongmessage[] = "路径太长，最多4095字节";
 
 constexpr int historysize = 8;
-constexpr size_t messagesize = 1200;
+constexpr size_t messagesize = pathcapacity + 200;   // a message with a whole path in it
 char history[historysize][messagesize];
 int historynext = 0;
 
@@ -110,9 +112,20 @@ void sayfailed(const char* format, const std::string& path, int err) {
     showeditmessage(line.c_str());
 }
 
+// Callers have made sure that path fits: a name is never cut.
 void setname(char* filename, const char* path) {
-    std::strncpy(filename, path, 499);
-    filename[499] = 0;
+    std::snprintf(filename, pathcapacity, "%s", path);
+}
+
+// Says why a file the user named cannot be used, when it cannot: a path the
+// system does not take, or something that is not a regular file. True when
+// the path may be used.
+bool usable(const char* path) {
+    switch (plainkind(path)) {
+    case plainopen::toolong: say(toolongmessage, std::string()); return false;
+    case plainopen::notregular: say("%s不是普通文件", shown(path)); return false;
+    default: return true;
+    }
 }
 
 bool writeall(int fd, const char* p, size_t n) {
@@ -162,19 +175,12 @@ bool editview::modified() const {
 }
 
 bool editview::writetext(const char* path) {
-    if (!path || !*path) return false;
+    if (!path || !*path || !pathfits(path)) return false;
     std::string target = path;
     struct stat st;
     bool existed = ::stat(path, &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) {
-        // Not a plain file (a device, a pipe): there is nothing to replace, write
-        // into it. A pipe nobody reads fails at once instead of hanging the window.
-        int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return false;
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        bool ok = writeall(fd, text, size_t(length));
-        return ::close(fd) == 0 && ok;
-    }
+    // Only a regular file is written: a pipe or a device is never opened.
+    if (existed && !S_ISREG(st.st_mode)) return false;
     if (existed) {
         // A link keeps pointing at the file: replace the file it names.
         if (char* real = ::realpath(path, nullptr)) {
@@ -185,17 +191,24 @@ bool editview::writetext(const char* path) {
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // The temporary file is named relative to the folder, so a target near
+    // the longest path the system takes still has room for it.
+    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d < 0) return false;
     static std::atomic<unsigned> serial{0};
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         // Beside the target, so the rename stays within one file system; the
         // name stays short enough for any directory.
-        temp = dir + "/." + base.substr(0, 180) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        temp = "." + base.substr(0, 180) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        fd = ::openat(d, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return false;
+    if (fd < 0) {
+        ::close(d);
+        return false;
+    }
     bool ok = writeall(fd, text, size_t(length));
     if (ok && existed) {
         ok = ::fchmod(fd, st.st_mode & 07777) == 0;
@@ -205,19 +218,13 @@ bool editview::writetext(const char* path) {
     }
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        int err = errno;   // the cause the user is shown, not the clean-up's
-        ::unlink(temp.c_str());
-        errno = err;
-        return false;
-    }
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-    return true;
+    if (ok) ok = ::renameat(d, temp.c_str(), d, base.c_str()) == 0;
+    int err = errno;   // the cause the user is shown, not the clean-up's
+    if (!ok) ::unlinkat(d, temp.c_str(), 0);
+    else ::fsync(d);
+    ::close(d);
+    errno = err;
+    return ok;
 }
 
 void editview::savetext() {
@@ -225,6 +232,7 @@ void editview::savetext() {
         showeditmessage("文件未改，取消保存");
         return;
     }
+    if (!usable(filename)) return;
     errno = 0;
     if (!writetext(filename)) {
         sayfailed("文件%s保存失败", shown(filename), errno);
@@ -238,6 +246,7 @@ void editview::savetext() {
 }
 
 bool editview::saveas(const char* path) {
+    if (!usable(path)) return false;
     errno = 0;
     if (!writetext(path)) {
         sayfailed("文件%s保存失败", shown(path), errno);
@@ -255,8 +264,15 @@ bool editview::saveas(const char* path) {
 }
 
 int editview::loadtext(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
+    plainopen why;
+    int fd = openplainread(path, &why);
+    if (fd < 0) {
+        // A file that is simply not there changes nothing and says nothing;
+        // what cannot be read for another reason is named.
+        if (why == plainopen::failed) return 0;
+        usable(path);
+        return 2;
+    }
     // Tidied into scratch while reading; the text stays as it is until the
     // whole file is known to fit.
     tidier t{scratch, maxtextlength};
@@ -422,4 +438,7 @@ void editview::pasteclipboard() {
     cursortopos(selection ? at + k : keep + k);
     anchor = cursor;
     draw();
+    // Nothing usable (no text at all, a picture, an empty text): a selection
+    // still went, as with any paste, and the user is told.
+    if (k == 0) showeditmessage("剪贴板里没有文本");
 }

@@ -5,10 +5,12 @@
 #include "app/uilock.h"
 #include "editor/editview.h"
 #include "platform/oserror.h"
+#include "platform/plainfile.h"
 #include "platform/portcause.h"
 #include "platform/serialport.h"
 #include "serial/opencause.h"
 #include "serial/split.h"
+#include "serial/writer.h"
 #include "transfer/transfer.h"
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +23,17 @@
 std::atomic<CLRS232*> mainrs232{nullptr};
 
 namespace {
+// When the line last brought bytes; the serial thread's own.
+std::chrono::steady_clock::time_point lastbytes;
+
+// Bytes held for the rest of a frame that has not come for heldstartms are
+// handed on as text (serial thread, after a read that brought nothing).
+void releaseheld() {
+    if (std::chrono::steady_clock::now() - lastbytes < std::chrono::milliseconds(heldstartms)) return;
+    while (rs232receiveonce(true)) {
+    }
+}
+
 constexpr int32_t readunit = 64;         // a read gathers at least this much while bytes keep coming
 constexpr int32_t readmax = 4096;        // one read takes at most this (the tty's own buffer size)
 constexpr int32_t readbatch = 65536;     // bytes read before the processing runs once
@@ -209,25 +222,32 @@ bool CLRS232::onidle(int32_t) {
         ssize_t r = read(wakefd, &v, sizeof v);   // a close's wake-up, spent
         (void)r;
     }
+    if (got > 0) lastbytes = std::chrono::steady_clock::now();
     if (got > 0 && processing) processing(uint32_t(got));
+    else if (got == 0 && !gone && !failed && processing == rs232receive) releaseheld();
     if (gone) portlost(this, gen);
     else if (failed) usleep(10000);   // a failing line is not read in a tight loop
     return true;
 }
 
-void readconfig(const char* path, char* name, size_t namecap, int32_t* baud) {
+bool readconfig(const char* path, char* name, size_t namecap, int32_t* baud) {
     static char buf[configmax + 1];
     static char token[configmax + 1];
     size_t len = 0;
-    if (FILE* f = std::fopen(path, "rb")) {
-        len = std::fread(buf, 1, configmax, f);
-        std::fclose(f);
+    plainopen why;
+    int fd = openplainread(path, &why);
+    if (fd < 0 && why == plainopen::notregular) return false;
+    if (fd >= 0) {
+        long n = readplain(fd, buf, configmax);
+        len = n > 0 ? size_t(n) : 0;
+        closeplain(fd);
     }
     buf[len] = 0;
     int rate = 0;
     if (std::sscanf(buf, "%s %d", token, &rate) != 2) std::sscanf(defaultconfig, "%s %d", token, &rate);
     std::snprintf(name, namecap, "%s", token);
     *baud = rate;
+    return true;
 }
 
 bool portpath(const char* name, char* path, size_t cap) {
@@ -279,8 +299,11 @@ bool rs232open() {
     if (commandname[0]) {
         std::memcpy(name, commandname, sizeof name);
         baud = commandbaud;
-    } else {
-        readconfig(configfile, name, sizeof name, &baud);
+    } else if (!readconfig(configfile, name, sizeof name, &baud)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s不是普通文件", configfile);
+        showstatus(text, 0);
+        return false;
     }
     {
         std::lock_guard<std::mutex> rl(s->readlock);
@@ -353,7 +376,7 @@ void disconnectbutton() {
     showstatus(text, 0);
 }
 
-bool rs232receiveonce() {
+bool rs232receiveonce(bool held) {
     CLRS232* s = mainrs232.load();
     if (!s) return false;
     const uint8_t* frame;
@@ -361,7 +384,7 @@ bool rs232receiveonce() {
         uiguard guard(uilock());
         if (!mainwin || s->rxused == s->rxfill) return false;
         const uint8_t* p = reinterpret_cast<const uint8_t*>(s->rxbuf) + s->rxused;
-        rxpiece piece = splitreceived(p, s->rxfill - s->rxused);
+        rxpiece piece = held ? splitheld(p, s->rxfill - s->rxused) : splitreceived(p, s->rxfill - s->rxused);
         if (piece.kind == piecekind::wait) return false;
         if (piece.kind == piecekind::text) {
             if (mainwin->mainedit) mainwin->mainedit->addreceived(reinterpret_cast<const char*>(p), piece.length);
@@ -430,18 +453,9 @@ bool rs232exists() { return mainrs232.load() != nullptr; }
 void rs232send(const char* bytes, uint32_t count) {
     CLRS232* s = mainrs232.load();
     if (!s || !mainwin) return;
-    // After a disconnect the editor still sends here: a typed line that
-    // cannot go out says so instead of vanishing.
-    bool ok = rs232write(bytes, count);
-    int err = errno;
-    uiguard guard(uilock());
-    char text[portnamecapacity + 160];
-    if (ok) {
-        char first = count > 0 ? bytes[0] : 0;
-        std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", s->portname, int(count), first, int(int8_t(first)));
-        showreport(text, 0);   // one per write: not for the message log
-    } else {
-        std::snprintf(text, sizeof text, "向%s发送%d个字节失败：%s", s->portname, int(count), oserrortext(err));
-        showstatus(text, 0);
-    }
+    // The line may take its time; the caller (the window thread, or the
+    // serial thread answering a sender) must not wait for it. After a
+    // disconnect the editor still sends here: the writer's failure report
+    // says the line did not go out instead of letting it vanish.
+    queuewrite(bytes, count);
 }

@@ -104,11 +104,14 @@ void setcommandport(const char* name, int32_t baud);
 // The receive processing: hands the unprocessed bytes on, piece by piece,
 // until a piece has to wait for more bytes. count is not used. Serial thread.
 void rs232receive(uint32_t count);
-// One piece of it; false when nothing could be consumed.
-bool rs232receiveonce();
+// One piece of it; false when nothing could be consumed. held: the bytes
+// have waited long enough without a new one that nothing waits any more
+// (splitheld).
+bool rs232receiveonce(bool held = false);
 
-// Writes count bytes for the editor or the receiver's replies and reports the
-// write in the right pane, a failure with its cause (a closed port too).
+// Hands count bytes for the editor or the receiver's replies to the writer
+// (serial/writer.h), which writes them in order and reports each write in the
+// right pane, a failure with its cause (a closed port too). Returns at once.
 // Nothing happens before the first connect.
 void rs232send(const char* bytes, uint32_t count);
 // Writes n bytes as one whole request, without any status message: the file
@@ -122,8 +125,10 @@ bool rs232exists();
 
 // lumi.txt as "%s %d": the port name (any length; see rs232open) and the rate.
 // Falls back to "COM3 115200" when the file is missing or does not yield both.
-// name receives at most namecap - 1 bytes.
-void readconfig(const char* path, char* name, size_t namecap, int32_t* baud);
+// name receives at most namecap - 1 bytes. False, with nothing read, when
+// something stands at path that is not a regular file (a pipe would hold the
+// caller until a writer came).
+bool readconfig(const char* path, char* name, size_t namecap, int32_t* baud);
 // The device path for a port name: "/..." as it is, COMn (n >= 1) as
 // /dev/ttyS<n-1>, anything else /dev/<name>. False when it does not fit.
 bool portpath(const char* name, char* path, size_t cap);

@@ -21,3 +21,12 @@ rxpiece splitreceived(const uint8_t* p, int32_t len) {
     if (p[rxframesize - 2] != 0xF7 || p[rxframesize - 1] != 0xFC) return {piecekind::text, 2};
     return {piecekind::frame, rxframesize};
 }
+
+rxpiece splitheld(const uint8_t* p, int32_t len) {
+    rxpiece piece = splitreceived(p, len);
+    if (piece.kind != piecekind::wait || len <= 0) return piece;
+    // Waiting means: the first F7 is the last byte, or F7 FE stands at the
+    // front of fewer than 300 bytes.
+    if (p[0] == 0xF7 && len >= 2 && p[1] == 0xFE) return {piecekind::text, 2};
+    return {piecekind::text, len};
+}

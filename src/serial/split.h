@@ -37,3 +37,14 @@ struct rxpiece {
 //   that merely looks like the start of a frame does not swallow the frames
 //   behind it.
 rxpiece splitreceived(const uint8_t* p, int32_t len);
+
+// How long bytes that wait for the rest of a frame are held when no new byte
+// arrives: a frame's 300 bytes come in one write, so a start that stays
+// incomplete this long is not going to be one.
+constexpr int heldstartms = 1000;
+
+// The first piece of bytes that have waited heldstartms with no new byte:
+// as splitreceived, except that nothing waits any more. A lone F7 at the end
+// goes out with the text before it, and an F7 FE at the front that has not
+// grown into a frame is two bytes of text, so the text behind it shows.
+rxpiece splitheld(const uint8_t* p, int32_t len);

@@ -16,7 +16,7 @@ void sendfilebutton() {
     if (sendbusy) {
         // sendpath still holds the running send's path: it is only rewritten
         // once that send has ended.
-        char text[600];
+        char text[sendpathcapacity + 64];
         std::snprintf(text, sizeof text, "正在发送文件%s，请等待", utf8togbk(sendpath).c_str());
         showstatus(text, 1);
         return;
@@ -24,9 +24,12 @@ void sendfilebutton() {
     showstatus("按下发送按钮", 1);
     std::string path;
     if (!theplatform || !theplatform->openfiledialog("所有文件(*.*)|*.*||", "", path)) return;
+    // A path is never cut: one the system cannot take, or a file that is not
+    // a regular one, is refused before any worker starts.
+    if (!sendable(path.c_str())) return;
     std::memset(sendpath, 0, sizeof sendpath);
-    std::memcpy(sendpath, path.data(), std::min(path.size(), size_t(sendpathcapacity - 1)));
-    char text[600];
+    std::memcpy(sendpath, path.data(), path.size());
+    char text[sendpathcapacity + 64];
     std::snprintf(text, sizeof text, "请稍等，正在发送文件%s", utf8togbk(sendpath).c_str());
     showstatus(text, 1);
     sendbusy = true;

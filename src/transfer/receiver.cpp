@@ -28,19 +28,24 @@ void report(const char* text, int left, bool frequent) {
 // The complete file goes to disk; on success complete stays set so that the
 // answer follows. On failure nothing is answered and the transfer returns to
 // idle, so that sending the same file again tries the save again.
+// A name the file may get: the record (and the completion text that tells
+// the sender where the file went) must hold it whole.
+bool fitsrecord(const std::string& ondisk) { return utf8togbk(ondisk).size() < size_t(namecapacity); }
+
 void savefile(transferrecord& s) {
     // The name travels as GBK; this file system names files in UTF-8.
     const std::string ondisk = gbktoutf8(s.name);
     std::string name = ondisk;
     saveresult r = savereceived(name, s.buffer, size_t(s.size), recordtime(s.filestat, stat_ctime_at),
-                                recordtime(s.filestat, stat_mtime_at));
+                                recordtime(s.filestat, stat_mtime_at), fitsrecord);
     if (r != saveresult::ok) {
         s.complete = 0;
         s.id = 0;
         report(r == saveresult::openfailed ? "open file fialed" : "error to write file", 1, false);
         return;
     }
-    if (name != ondisk) std::snprintf(s.name, sizeof s.name, "%s", name.c_str());   // the fallback
+    // A numbered or fallback name, back in the line's GBK.
+    if (name != ondisk) std::snprintf(s.name, sizeof s.name, "%s", utf8togbk(name).c_str());
     char text[256];
     std::snprintf(text, sizeof text, "文件%s接收成功", s.name);
     report(text, 1, false);

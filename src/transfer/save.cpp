@@ -1,4 +1,5 @@
 #include "transfer/save.h"
+#include "platform/plainfile.h"
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +12,14 @@ bool usablename(const std::string& name) {
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/') return false;
     return true;
+}
+
+std::string numberedname(const std::string& name, int n) {
+    if (n <= 0) return name;
+    // A leading full stop starts a hidden name, not an extension.
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) dot = name.size();
+    return name.substr(0, dot) + "(" + std::to_string(n) + ")" + name.substr(dot);
 }
 
 std::string fallbackname(const std::string& name) {
@@ -56,7 +65,8 @@ bool writeall(int fd, const uint8_t* p, size_t n) {
 
 } // namespace
 
-saveresult savereceived(std::string& name, const uint8_t* data, size_t n, int64_t atime, int64_t mtime) {
+saveresult savereceived(std::string& name, const uint8_t* data, size_t n, int64_t atime, int64_t mtime,
+                        bool (*fits)(const std::string&)) {
     std::string temp;
     int fd = createtemp(temp);
     if (fd < 0) return saveresult::openfailed;
@@ -71,11 +81,20 @@ saveresult savereceived(std::string& name, const uint8_t* data, size_t n, int64_
     times[1].tv_sec = time_t(mtime);
     utimensat(AT_FDCWD, temp.c_str(), times, AT_SYMLINK_NOFOLLOW);
 
-    if (usablename(name) && rename(temp.c_str(), name.c_str()) == 0) return saveresult::ok;
-    std::string fallback = fallbackname(name);
-    if (rename(temp.c_str(), fallback.c_str()) == 0) {
-        name = fallback;
-        return saveresult::ok;
+    // The name the peer chose, else the fallback; either one only where no
+    // file stands yet: a received file never replaces one.
+    for (const std::string& base : {name, fallbackname(name)}) {
+        if (!usablename(base)) continue;
+        for (int n = 0; n <= maxnumbered; n++) {
+            std::string candidate = numberedname(base, n);
+            if (fits && !fits(candidate)) break;
+            norename r = renamenoreplace(temp.c_str(), candidate.c_str());
+            if (r == norename::ok) {
+                name = candidate;
+                return saveresult::ok;
+            }
+            if (r == norename::failed) break;
+        }
     }
     unlink(temp.c_str());
     return saveresult::openfailed;

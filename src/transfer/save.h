@@ -1,8 +1,9 @@
 // Saving a received file in the working directory without ever leaving a
-// broken file behind: the bytes go to a new temporary file (created
-// exclusively, never through a symbolic link), get their times, and are then
-// renamed onto the name, which replaces a file or a symbolic link standing
-// there instead of writing through it.
+// broken file behind and without ever replacing one: the bytes go to a new
+// temporary file (created exclusively, never through a symbolic link), get
+// their times, and are then renamed onto the first free one of "name",
+// "name(1).ext", "name(2).ext", ... (the rename itself refuses a taken name,
+// so nothing that appears in between is replaced either).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +15,22 @@ enum class saveresult { ok, openfailed, writefailed };
 // no control byte (below 0x20, or 0x7F), no slash.
 bool usablename(const std::string& name);
 
+constexpr int maxnumbered = 9999;   // "name(9999).ext" is the last one tried
+
+// name with "(n)" put in front of its extension (the part from its last full
+// stop on, unless that stop begins the name); name itself for n = 0.
+std::string numberedname(const std::string& name, int n);
+
 // "temp" plus the extension of name (from its last full stop on), or "temp"
 // alone when there is none or the extension is not usable.
 std::string fallbackname(const std::string& name);
 
-// Writes n bytes under name (or, when name is not usable or cannot be
-// created, under its fallback name, which then replaces name). atime and
-// mtime are seconds since 1970 UTC. openfailed: neither name could be
-// created; writefailed: the bytes did not all reach the disk. On failure no
-// file is left behind and whatever stood under the name is untouched.
-saveresult savereceived(std::string& name, const uint8_t* data, size_t n, int64_t atime, int64_t mtime);
+// Writes n bytes under the first free numbered form of name (or, when name
+// is not usable or none of its forms can be created, of its fallback name);
+// name then holds the name the file got. fits, when given, says whether a
+// candidate name may be used at all (the receiver's record has room for
+// only so much). atime and mtime are seconds since 1970 UTC. openfailed: no
+// name could be created; writefailed: the bytes did not all reach the disk.
+// On failure no file is left behind; an existing file is never touched.
+saveresult savereceived(std::string& name, const uint8_t* data, size_t n, int64_t atime, int64_t mtime,
+                        bool (*fits)(const std::string&) = nullptr);

@@ -1,16 +1,14 @@
 #include "transfer/sender.h"
 #include "app/textconv.h"
 #include "platform/oserror.h"
+#include "platform/plainfile.h"
 #include "transfer/frame.h"
 #include "transfer/transfer.h"
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 char sendpath[sendpathcapacity];
 std::atomic<bool> sendbusy{false};
@@ -47,23 +45,26 @@ bool sendquestionlines() {
     return true;
 }
 
-// Up to n bytes, fewer only at the end of the file or on an error.
-size_t readsome(int fd, uint8_t* p, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        ssize_t k = read(fd, p + got, n - got);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        got += size_t(k);
-    }
-    return got;
-}
-
 } // namespace
+
+bool sendable(const char* path) {
+    char message[pathcapacity + 64];
+    switch (plainkind(path)) {
+    case plainopen::toolong: report("路径太长，最多4095字节", 1); return false;
+    case plainopen::notregular:
+        std::snprintf(message, sizeof message, "%s不是普通文件", utf8togbk(path).c_str());
+        report(message, 1);
+        return false;
+    default: return true;
+    }
+}
 
 bool sendfile(const char* path, int pausems) {
     if (!transferio.haveline || !transferio.haveline()) return false;
     transferstate.stoprequest = 0;
+    // Only a regular file is sent, and nothing goes out for anything else: a
+    // pipe would hold the worker until some writer came along.
+    if (!sendable(path)) return false;
     if (!sendquestionlines()) {
         fail("error to send wenhao", lasterror);
         return false;
@@ -79,7 +80,7 @@ bool sendfile(const char* path, int pausems) {
     // every message use the GBK form.
     const std::string shown = utf8togbk(path);
     const std::string name = utf8togbk(lastcomponent(path));
-    char message[1000] = {};
+    char message[pathcapacity + 64] = {};
     if (st.st_size > maxtransfersize) {
         // The receiver would refuse it; say so here instead of sending frames
         // that nobody keeps.
@@ -99,23 +100,25 @@ bool sendfile(const char* path, int pausems) {
         return false;
     }
 
-    char waiting[1000] = {};
+    char waiting[pathcapacity + 64] = {};
     std::snprintf(waiting, sizeof waiting, "请稍等,正在发送文件%s...", shown.c_str());
     int64_t n = int64_t(st.st_size) / packetbytes + 1;
 
-    // A directory has a status but no bytes to send.
-    int fd = S_ISDIR(st.st_mode) ? -1 : open(path, O_RDONLY | O_CLOEXEC);
+    plainopen why;
+    int fd = openplainread(path, &why);
     if (fd < 0) {
-        fail("error to open file", S_ISDIR(st.st_mode) ? EISDIR : errno);
+        // Replaced by something else since it was looked at.
+        if (why == plainopen::notregular) sendable(path);
+        else fail("error to open file", errno);
         return false;
     }
     for (int64_t k = 0; k < n; k++) {
         // A short last read leaves the previous frame's bytes behind the end
         // of the file; the receiver ignores them.
-        if (readsome(fd, frame + framedata_at, packetbytes) == 0) break;
+        if (readplain(fd, frame + framedata_at, packetbytes) <= 0) break;
         setindex(frame, k);
         if (!sendbytes(frame, framesize)) {
-            close(fd);
+            closeplain(fd);
             fail("error to send rs232", lasterror);
             return false;
         }
@@ -126,7 +129,7 @@ bool sendfile(const char* path, int pausems) {
 
     std::this_thread::sleep_for(std::chrono::milliseconds(pausems));
 
-    close(fd);
+    closeplain(fd);
     if (transferstate.stoprequest) {
         std::snprintf(message, sizeof message, "停止发送文件%s", shown.c_str());
         report(message, 1);

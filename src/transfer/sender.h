@@ -5,8 +5,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include "platform/plainfile.h"
 
-constexpr int sendpathcapacity = 500;   // bytes, NUL included
+constexpr int sendpathcapacity = int(pathcapacity);   // bytes, NUL included: the longest path the system takes
 constexpr int sendpausems = 10000;      // wait after the last data frame
 
 extern char sendpath[sendpathcapacity];
@@ -23,3 +24,8 @@ int sendfilethread(const char* path);
 // sendpausems, tests may shorten it. Returns when the send has ended: true
 // when it ran to its closing lines, false when it failed or was stopped.
 bool sendfile(const char* path, int pausems = sendpausems);
+
+// Whether path names a regular file within the system's path length; when it
+// does not, says why through the status hook ("%s不是普通文件" or that the
+// path is too long) and answers false.
+bool sendable(const char* path);

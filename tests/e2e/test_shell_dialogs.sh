@@ -3,7 +3,7 @@
 # typed without one, and when that names a file that exists, lumi asks
 # before replacing it; "No" goes back to the chooser with the name kept.
 # On the way, the saved bytes show that characters typed on the keyboard
-# arrive as GBK, and that one GBK cannot encode is dropped.
+# arrive as GBK, and that one lumi cannot show arrives as "?".
 source "$(dirname "$0")/lib.sh"
 
 # Types a name into the chooser and confirms it. GTK completes a typed name
@@ -39,7 +39,7 @@ dlg=$(lumi_window '另存为')
 choose_name "$dlg" out
 e2e_until "$E2E_TIMEOUT" test -s out.txt || e2e_fail "out.txt was not written"
 [ ! -e out ] || e2e_fail "the name without extension was written too"
-[ "$(head -c 10 out.txt | od -An -tx1 | tr -d ' \n')" = 6669727374d6d0a8a621 ] ||
+[ "$(head -c 11 out.txt | od -An -tx1 | tr -d ' \n')" = 6669727374d6d0a8a63f21 ] ||
   e2e_fail "out.txt holds $(od -An -tx1 out.txt | head -2)"
 
 lumi_type " second"

@@ -21,6 +21,7 @@
 #include <pty.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -109,6 +110,19 @@ bool rightshows(const std::string& text) {
     std::vector<uint32_t> now = rightpixels();
     showreport(text.c_str(), 0);
     return rightpixels() == now;
+}
+
+// The same, for a report another thread makes later: the pane's pixels are
+// put back when they differ, so that asking again and again is fair.
+bool rightwillshow(const std::string& text) {
+    uiguard g(uilock());
+    std::vector<uint32_t> now = rightpixels();
+    showstatus(text.c_str(), 0);
+    if (rightpixels() == now) return true;
+    size_t i = 0;
+    for (int32_t y = rightpane->top; y <= rightpane->bottom; y++)
+        for (int32_t x = rightpane->left; x <= rightpane->right; x++) cursurface->rows[y][x] = now[i++];
+    return false;
 }
 
 std::string fmt(const char* f, const std::string& s) {
@@ -231,6 +245,24 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     EXPECT_TRUE(rightshows("打开串口" + padded + "成功！"));
 }
 
+TEST_F(SerialPty, AConfigurationThatIsNoRegularFileIsRefused) {
+    connect();
+    // A named pipe nobody writes would hold the window in its open; it is
+    // refused at once, and the connect ends there (the open port was closed
+    // first, as every connect does).
+    ASSERT_EQ(unlink("lumi.txt"), 0);
+    ASSERT_EQ(mkfifo("lumi.txt", 0644), 0);
+    button(307);
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(rightshows("lumi.txt不是普通文件"));
+    ASSERT_EQ(unlink("lumi.txt"), 0);
+    ASSERT_EQ(mkdir("lumi.txt", 0755), 0);
+    button(307);
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(rightshows("lumi.txt不是普通文件"));
+    ASSERT_EQ(rmdir("lumi.txt"), 0);
+}
+
 TEST_F(SerialPty, ReceivedTextReachesTheEditorInOrder) {
     connect();
     // One piece at a time: each shows with its byte count.
@@ -272,16 +304,32 @@ TEST_F(SerialPty, FramesAreTakenOutOfTheText) {
     ASSERT_TRUE(eventually([&] { return edittext() == want; })) << edittext().size();
 }
 
+TEST_F(SerialPty, AFrameStartThatNeverCompletesIsShownAfterASecond) {
+    connect();
+    // A board's last prompt behind a stray frame start, and after a flood of
+    // starts a closing line: nothing more comes, so after a second without a
+    // byte they are text. (The wait is bounded by the helper, not measured.)
+    std::string start("\xF7\xFE", 2);
+    line.send(start + "login: ");
+    ASSERT_TRUE(eventually([&] { return edittext() == start + "login: "; })) << edittext();
+    std::string flood;
+    for (int i = 0; i < 1000; i++) flood += start;
+    line.send(flood + "bye\r\n");
+    std::string want = start + "login: " + flood + "bye\r\n";
+    ASSERT_TRUE(eventually([&] { return edittext() == want; })) << edittext().size();
+}
+
 TEST_F(SerialPty, TypedLineAndCtrlCReachThePeer) {
     connect();
     type("hi there");
     enter();
     EXPECT_EQ(line.receive(10), "hi there\r\n");
-    EXPECT_TRUE(rightshows(fmt("向%s发送10个字节,h,104", line.slave)));
+    // Reported by the writer once the bytes have gone out.
+    EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送10个字节,h,104", line.slave)); }));
     type("\xD6\xD0");
     enter();
     EXPECT_EQ(line.receive(4), "\xD6\xD0\r\n");
-    EXPECT_TRUE(rightshows(fmt("向%s发送4个字节,\xD6,-42", line.slave)));
+    EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送4个字节,\xD6,-42", line.slave)); }));
     mainwin->onchar(3, 1, 0);
     EXPECT_EQ(line.receive(1), "\x03");
 }
@@ -295,7 +343,7 @@ TEST_F(SerialPty, AWriteTheLineDoesNotTakeIsReportedAsFailed) {
         uiguard g(uilock());
         mainwin->mainedit->sendfunc(big.data(), uint32_t(big.size()));
     }
-    EXPECT_TRUE(rightshows(fmt("向%s发送1048576个字节失败：对方长时间不接收", line.slave)));
+    EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送1048576个字节失败：对方长时间不接收", line.slave)); }));
     // The port stays open, and the next write goes out once the peer reads.
     EXPECT_TRUE(active());
     std::string drained = line.receive(big.size(), 200);
@@ -304,6 +352,27 @@ TEST_F(SerialPty, AWriteTheLineDoesNotTakeIsReportedAsFailed) {
     type("ok");
     enter();
     EXPECT_EQ(line.receive(4), "ok\r\n");
+}
+
+TEST_F(SerialPty, TypedLinesNeverWaitForTheLine) {
+    connect();
+    // More than the pty holds: the line stops taking bytes until the peer
+    // reads. The window hands the write on and goes on at once, so it can
+    // take two more lines before the peer has read a byte; everything then
+    // arrives whole and in order. (A write made on the window thread would
+    // have given up on the silent line before the peer started reading.)
+    std::string big(1 << 20, 'w');
+    {
+        uiguard g(uilock());
+        mainwin->mainedit->sendfunc(big.data(), uint32_t(big.size()));
+    }
+    type("one");
+    enter();
+    type("two");
+    enter();
+    std::string want = big + "one\r\ntwo\r\n";
+    EXPECT_TRUE(line.receive(want.size()) == want);
+    EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送5个字节,t,116", line.slave)); }));
 }
 
 TEST_F(SerialPty, DisconnectStopsBothDirections) {
@@ -320,9 +389,9 @@ TEST_F(SerialPty, DisconnectStopsBothDirections) {
     // Typed text is not sent, and the user is told so.
     type("x");
     enter();
-    EXPECT_TRUE(rightshows(fmt("向%s发送3个字节失败：串口未连接", line.slave)));
+    EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送3个字节失败：串口未连接", line.slave)); }));
     mainwin->onchar(3, 1, 0);
-    EXPECT_TRUE(rightshows(fmt("向%s发送1个字节失败：串口未连接", line.slave)));
+    EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送1个字节失败：串口未连接", line.slave)); }));
     EXPECT_LT(read(line.master, &c, 1), 0);
 }
 
@@ -351,7 +420,7 @@ TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
     EXPECT_LT(read(other.master, &c, 1), 0);
     type("lost");
     enter();
-    EXPECT_TRUE(rightshows("向/dev/pts/999999发送6个字节失败：串口未连接"));
+    EXPECT_TRUE(eventually([&] { return rightwillshow("向/dev/pts/999999发送6个字节失败：串口未连接"); }));
 }
 
 TEST_F(SerialPty, PeerHangingUpClosesThePort) {

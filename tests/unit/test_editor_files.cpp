@@ -1,6 +1,8 @@
 // Editor files and clipboard: tidytext, load, save, save as, clear, copy,
 // cut, paste, with their messages and questions, on real files.
 #include "test_editor_fixture.h"
+#include "platform/oserror.h"
+#include "platform/plainfile.h"
 #include "transfer/sender.h"
 #include <fstream>
 #include <sstream>
@@ -111,14 +113,58 @@ TEST_F(editorfiles, LoadRefusals) {
     EXPECT_EQ(e->loadtext(fits.c_str()), 1);
     EXPECT_EQ(e->length, maxtextlength);
 
-    // A file that cannot be read changes nothing and shows nothing.
+    // A file that is not there changes nothing and shows nothing.
     put("keep");
     const char* before = editmessage(0);
     std::string shownbefore = before;
     EXPECT_EQ(e->loadtext((dir / "missing.txt").c_str()), 0);
-    EXPECT_EQ(e->loadtext(dir.path.c_str()), 0);   // a directory
     EXPECT_EQ(buffer(), "keep");
     EXPECT_EQ(editmessage(0), shownbefore);
+
+    // Anything but a regular file is refused at once, a pipe without a
+    // writer included, and so is a path longer than the system takes.
+    std::string fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    std::string toolong = dir.path + "/" + std::string(pathcapacity, 'x');
+    struct refusal { std::string path, message; } refusals[] = {
+        {dir.path, dir.path + "不是普通文件"},
+        {fifo, fifo + "不是普通文件"},
+        {toolong, "路径太长，最多4095字节"},
+    };
+    for (const refusal& r : refusals) {
+        SCOPED_TRACE(r.message);
+        hp->openanswers = {r.path};
+        button(300);
+        EXPECT_EQ(buffer(), "keep");
+        EXPECT_EQ(editmessage(0), r.message);
+    }
+}
+
+TEST_F(editorfiles, LongPathsAreUsedWhole) {
+    // A path of the system's full length, 4095 bytes: directories of 200
+    // bytes, then a file name that brings it to the limit.
+    std::string path = dir.path;
+    while (pathcapacity - 1 - path.size() - 1 > 250) {
+        path += "/" + std::string(200, 'd');
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    }
+    path += "/" + std::string(pathcapacity - 1 - path.size() - 1 - 4, 'f') + ".txt";
+    ASSERT_EQ(path.size(), pathcapacity - 1);
+    writefile(path, "old");
+    hp->openanswers = {path};
+    button(300);
+    ASSERT_EQ(buffer(), "old");
+    EXPECT_STREQ(e->filename, path.c_str());
+    type("+");
+    button(301);
+    EXPECT_EQ(readfile(path), "old+");
+    EXPECT_EQ(editmessage(0), "文件" + path + "已保存，共4字节");
+    // Saved under another name that is just as long: that is the one kept.
+    std::string other = path.substr(0, path.size() - 5) + "g.txt";
+    hp->saveanswers = {other};
+    button(302);
+    EXPECT_EQ(readfile(other), "old+");
+    EXPECT_STREQ(e->filename, other.c_str());
 }
 
 TEST_F(editorfiles, SaveCommandFlows) {
@@ -205,11 +251,16 @@ TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     EXPECT_EQ(e->sendfrom, 6);
     EXPECT_FALSE(e->saveas(dir.path.c_str()));
 
-    // The file of the editor turns unwritable: "保存" says so and keeps the change.
+    // The file of the editor turns into a directory or a pipe: "保存" says
+    // so, writes nothing into it and keeps the change.
     ::unlink(good.c_str());
     ::mkdir(good.c_str(), 0755);
     button(301);
-    EXPECT_EQ(editmessage(0), "文件" + good + "保存失败：这是一个文件夹");
+    EXPECT_EQ(editmessage(0), good + "不是普通文件");
+    ::rmdir(good.c_str());
+    ASSERT_EQ(::mkfifo(good.c_str(), 0644), 0);
+    button(301);
+    EXPECT_EQ(editmessage(0), good + "不是普通文件");
     EXPECT_TRUE(e->modified());
     EXPECT_EQ(std::string(e->savedtext, 6), "loaded");
 }
@@ -225,11 +276,13 @@ TEST_F(editorfiles, FailuresSayWhy) {
     };
     std::string missing = dir / "missing.txt";
     const failcase cases[] = {
-        {"save on a full disk", 302, "/dev/full", "文件/dev/full保存失败：磁盘已满"},
         {"save into a missing folder", 302, missing + "/x.txt", "文件" + missing + "/x.txt保存失败：文件不存在"},
-        {"save over a folder", 302, dir.path, "文件" + dir.path + "保存失败：这是一个文件夹"},
         {"load of a missing file", 300, missing, "读入文件" + missing + "失败：文件不存在"},
-        {"load of a folder", 300, dir.path, "读入文件" + dir.path + "失败：这是一个文件夹"},
+        // Only regular files are read or written: a device or a folder is
+        // refused before anything is opened.
+        {"save to a device", 302, "/dev/full", "/dev/full不是普通文件"},
+        {"save over a folder", 302, dir.path, dir.path + "不是普通文件"},
+        {"load of a folder", 300, dir.path, dir.path + "不是普通文件"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +293,17 @@ TEST_F(editorfiles, FailuresSayWhy) {
         EXPECT_EQ(editmessage(0), c.message);
         EXPECT_EQ(buffer(), "keep");
     }
+}
+
+// The causes the user reads, for the failures a file or a port meets most.
+TEST(oserror, CausesInChinese) {
+    const std::pair<int, std::string> cases[] = {
+        {ENOSPC, "磁盘已满"}, {EACCES, "没有权限"}, {ENOENT, "文件不存在"}, {EISDIR, "这是一个文件夹"},
+        {ENOTCONN, "串口未连接"},
+    };
+    for (const auto& [err, text] : cases) EXPECT_EQ(oserrortext(err), text) << err;
+    // Anything else still says something: the system's own text.
+    EXPECT_STRNE(oserrortext(EXDEV), "");
 }
 
 TEST_F(editorfiles, LoadOverModifiedTextAsksToSaveFirst) {
@@ -377,6 +441,23 @@ TEST_F(editorfiles, Paste) {
     hp->clipboardok = false;
     button(305);
     EXPECT_EQ(buffer(), "c");
+    // Either way the user is told that there was no text.
+    EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
+    hp->clipboardok = true;
+    for (const std::string& clip : {std::string(), std::string("\0later", 6)}) {
+        put("x");
+        showeditmessage("before");
+        hp->clipboard = clip;
+        chr(22);
+        EXPECT_EQ(buffer(), "x");
+        EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
+    }
+    // A paste of text does not say so.
+    hp->clipboard = "y";
+    showeditmessage("before");
+    chr(22);
+    EXPECT_EQ(buffer(), "yx");
+    EXPECT_NE(editmessage(0), std::string("剪贴板里没有文本"));
 }
 
 // Closing the window: an unmodified text goes at once; a modified one is

@@ -21,12 +21,13 @@ bytes frame(char fill = 'x', uint8_t end1 = 0xF7, uint8_t end2 = 0xFC) {
 
 // "T5" = 5 bytes of text, "F" = a frame; the list ends where processing waits
 // ("W3" = 3 bytes left waiting).
-std::vector<std::string> pieces(const bytes& in) {
+// held: the bytes have waited long enough that nothing waits any more.
+std::vector<std::string> pieces(const bytes& in, bool held = false) {
     std::vector<std::string> out;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(in.data());
     int32_t used = 0, len = int32_t(in.size());
     for (;;) {
-        rxpiece r = splitreceived(p + used, len - used);
+        rxpiece r = held ? splitheld(p + used, len - used) : splitreceived(p + used, len - used);
         if (r.kind == piecekind::wait) {
             EXPECT_EQ(r.length, 0);
             out.push_back("W" + std::to_string(len - used));
@@ -81,6 +82,31 @@ TEST(SerialSplit, Table) {
         {"frame cut short at the end", frame().substr(0, 299), {"W299"}},
     };
     for (const auto& c : cases) EXPECT_EQ(pieces(c.in), c.out) << c.what;
+}
+
+// Bytes that waited a second with no new byte: whatever would wait goes out
+// as text, piece by piece, and whole frames stay frames.
+TEST(SerialSplit, HeldBytesAreReleased) {
+    bytes pairs;
+    for (int i = 0; i < 100; i++) pairs += "\xF7\xFE";
+    const std::vector<splitcase> cases = {
+        {"nothing", "", {"W0"}},
+        {"a lone F7", "\xF7", {"T1", "W0"}},
+        {"text with an F7 last", "abc\xF7", {"T4", "W0"}},
+        {"a frame start and a prompt", "\xF7\xFE" "login: ", {"T2", "T7", "W0"}},
+        {"text, then a frame start", "ab\xF7\xFE" "12", {"T2", "T2", "T2", "W0"}},
+        {"a frame start cut short", frame().substr(0, 299), {"T2", "T297", "W0"}},
+        {"a flood of starts, then the closing line", pairs + "bye\r\n",
+         std::vector<std::string>(100, "T2")},
+        {"a whole frame is still a frame", frame() + "\xF7\xFE", {"F300", "T2", "W0"}},
+    };
+    for (auto c : cases) {
+        if (c.out.size() == 100) {
+            c.out.push_back("T5");
+            c.out.push_back("W0");
+        }
+        EXPECT_EQ(pieces(c.in, true), c.out) << c.what;
+    }
 }
 
 TEST(SerialSplit, FalseStartWithF7InsideFindsTheFrameThatFollows) {

@@ -2,6 +2,7 @@
 // bytes), the key tracker, and the text and file-name conventions at the
 // desktop's edge.
 #include "app/keys.h"
+#include "app/showable.h"
 #include "app/textconv.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -113,11 +114,35 @@ TEST(keytest, CharactersAreTheBytesAByteWindowReceives) {
              row{"中 (U+4E2D)", key(0x1004e2d, 0, 200, 0x4E2D), {0xD6, 0xD0}},
              row{"， (U+FF0C)", key(0x100ff0c, 0, 200, 0xFF0C), {0xA3, 0xAC}},
              row{"é (U+00E9)", key(0xe9, 0xe9, 200, 0xE9), {0xA8, 0xA6}},
-             row{"U+1F600, not in GBK", key(0x101f600, 0, 200, 0x1F600), {}},
-             row{"U+0E01, not in GBK", key(0xda1, 0xda1, 200, 0x0E01), {}},
+             // What lumi cannot show comes in as '?', never as stray bytes.
+             row{"U+1F600, not in GBK", key(0x101f600, 0, 200, 0x1F600), {'?'}},
+             row{"U+0E01, not in GBK", key(0xda1, 0xda1, 200, 0x0E01), {'?'}},
+             row{"euro sign, a single byte 80 in GBK", key(0x20ac, 0x20ac, 200, 0x20AC), {'?'}},
+             row{"U+4E02, GBK 81 40 but no glyph", key(0x1004e02, 0, 200, 0x4E02), {'?'}},
          }) {
         EXPECT_EQ(chars(r.k), r.bytes) << r.what;
     }
+}
+
+TEST(keytest, ShowableTextKeepsWhatTheFontHas) {
+    struct row {
+        const char* what;
+        std::string in, out;
+    };
+    for (const row& r : {
+             row{"ASCII and controls stay", "a\tb\r\n~", "a\tb\r\n~"},
+             row{"GB2312 pairs stay", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
+             row{"the euro sign's single 80", "1\x80 2", "1? 2"},
+             row{"a GBK pair outside the font", "\x81\x40x", "?x"},
+             row{"a lead byte at the end", "ok\xD6", "ok?"},
+             row{"a lead byte before a line end", "\xD6\r\n", "?\r\n"},
+             row{"a pair with an ASCII second byte, outside the font", "\xD6" "a", "?"},
+             row{"FF is no lead byte", "\xFF\xA1", "??"},
+         }) {
+        EXPECT_EQ(showabletext(r.in), r.out) << r.what;
+    }
+    // Everything the converter makes of the euro sign, wherever it stands.
+    EXPECT_EQ(showabletext(utf8togbk("5\xE2\x82\xAC \xE4\xB8\xAD")), "5? \xD6\xD0");
 }
 
 TEST(keytest, TrackerTellsRepeatsAndReportsCtrlAndLeftShift) {

@@ -1,5 +1,6 @@
 // The transfer code without a port: frames, identity, status record, the
 // receiver's rules, saving, and the sender writing into a capture.
+#include "app/textconv.h"
 #include "transfer/frame.h"
 #include "transfer/save.h"
 #include "transfer/sender.h"
@@ -344,19 +345,24 @@ TEST(save, names_and_fallbacks) {
     }
 }
 
-// Names that cannot be used or created end under the fallback name.
-TEST_F(transfertest, fallback_name_on_disk) {
+// A taken name gets the first free number; a name that cannot be used at
+// all ends under the fallback name, numbered in the same way.
+TEST_F(transfertest, taken_and_unusable_names_on_disk) {
     ASSERT_EQ(mkdir("dir.txt", 0755), 0);
     ASSERT_EQ(mkdir("plain", 0755), 0);
+    writefile("temp.dat", "mine");
+    writefile("two.txt", "mine");
+    writefile("two(1).txt", "mine");
     struct c { std::string name; std::string saved; };
     int64_t id = 100;
-    for (const c& t : {c{"dir.txt", "temp.txt"}, c{"plain", "temp"}, c{"bad\x01.dat", "temp.dat"},
-                       c{"..", "temp"}}) {
+    for (const c& t : {c{"dir.txt", "dir(1).txt"}, c{"plain", "plain(1)"}, c{"bad\x01.dat", "temp(1).dat"},
+                       c{"..", "temp"}, c{"two.txt", "two(2).txt"}, c{".hidden", ".hidden"}, c{".hidden", ".hidden(1)"},
+                       c{"\xD6\xD0.txt", "\xD6\xD0.txt"}, c{"\xD6\xD0.txt", "\xD6\xD0(1).txt"}}) {
         SCOPED_TRACE(t.saved);
         std::string data = pattern(300 + size_t(id));
         transfer x(id++, t.name, data);
         feed({x.header(), x.data(0), x.data(1)});
-        EXPECT_EQ(bytesof(t.saved), data);
+        EXPECT_EQ(bytesof(gbktoutf8(t.saved)), data);
         EXPECT_EQ(laststatus(1), "文件" + t.saved + "接收成功");
         EXPECT_EQ(cap->replies.back(), ack);
         EXPECT_EQ(cap->replies[cap->replies.size() - 2], "对方收到文件" + t.saved + "\n");
@@ -364,35 +370,58 @@ TEST_F(transfertest, fallback_name_on_disk) {
     struct stat st {};
     ASSERT_EQ(stat("dir.txt", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+    for (const char* mine : {"temp.dat", "two.txt", "two(1).txt"}) EXPECT_EQ(bytesof(mine), "mine") << mine;
     EXPECT_TRUE(leftovers().empty());
 }
 
-TEST_F(transfertest, neither_name_can_be_created) {
-    ASSERT_EQ(mkdir("x.txt", 0755), 0);
-    ASSERT_EQ(mkdir("temp.txt", 0755), 0);
+// A peer cannot replace lumi's own configuration: the file lands beside it.
+TEST_F(transfertest, received_config_is_kept) {
+    writefile("lumi.txt", "/dev/ttyS0 9600");
+    transfer x(120, "lumi.txt", "/dev/null 9600");
+    feed({x.header(), x.data(0)});
+    EXPECT_EQ(bytesof("lumi.txt"), "/dev/ttyS0 9600");
+    EXPECT_EQ(bytesof("lumi(1).txt"), "/dev/null 9600");
+    EXPECT_EQ(laststatus(1), "文件lumi(1).txt接收成功");
+    EXPECT_EQ(cap->replies[cap->replies.size() - 2], "对方收到文件lumi(1).txt\n");
+}
+
+TEST(save, numbered_names) {
+    struct c { std::string name; int n; std::string numbered; };
+    for (const c& t : {c{"a.txt", 0, "a.txt"}, c{"a.txt", 1, "a(1).txt"}, c{"a.tar.gz", 12, "a.tar(12).gz"},
+                       c{"noext", 2, "noext(2)"}, c{".hidden", 1, ".hidden(1)"}, c{"temp", 3, "temp(3)"}}) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(numberedname(t.name, t.n), t.numbered);
+    }
+}
+
+TEST_F(transfertest, no_name_can_be_created) {
     transfer x(9, "x.txt", "data");
-    EXPECT_EQ(feed({x.header(), x.data(0)}), (std::vector<bool>{true, true}));
+    // A working directory that has been removed takes no new file, whoever
+    // asks (a permission would not stop a test running as root).
+    ASSERT_EQ(mkdir("gone", 0755), 0);
+    ASSERT_EQ(chdir("gone"), 0);
+    ASSERT_EQ(rmdir((dir + "/gone").c_str()), 0);
+    std::vector<bool> got = feed({x.header(), x.data(0)});
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    EXPECT_EQ(got, (std::vector<bool>{true, true}));
     EXPECT_EQ(laststatus(1), "open file fialed");
     EXPECT_TRUE(cap->replies.empty());
     EXPECT_TRUE(cap->local.empty());
     EXPECT_EQ(transferstate.complete, 0);
     EXPECT_TRUE(leftovers().empty());
     // Sending the same file again tries again.
-    ASSERT_EQ(rmdir("temp.txt"), 0);
     feed({x.header(), x.data(0)});
-    EXPECT_EQ(bytesof("temp.txt"), "data");
+    EXPECT_EQ(laststatus(1), "文件x.txt接收成功");
+    EXPECT_EQ(bytesof("x.txt"), "data");
 }
 
-TEST_F(transfertest, symlink_is_replaced_not_followed) {
-    writefile("target", "keep me");
-    ASSERT_EQ(symlink((dir + "/target").c_str(), "link.txt"), 0);
-    transfer x(11, "link.txt", "new bytes");
-    feed({x.header(), x.data(0)});
-    struct stat st {};
-    ASSERT_EQ(lstat("link.txt", &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(bytesof("link.txt"), "new bytes");
-    EXPECT_EQ(bytesof("target"), "keep me");
+TEST(save, a_name_that_does_not_fit_is_never_used) {
+    char dir[] = "/tmp/lumi-fits-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string name = std::string(dir) + "/never";
+    uint8_t data[1] = {'x'};
+    EXPECT_EQ(savereceived(name, data, 1, 0, 0, [](const std::string&) { return false; }), saveresult::openfailed);
+    EXPECT_EQ(rmdir(dir), 0);   // nothing left in it
 }
 
 TEST_F(transfertest, failed_write_leaves_the_old_file_whole) {
@@ -487,7 +516,7 @@ TEST_F(transfertest, sender_stop_and_failures) {
     for (const c& t : {c{false, -1, path, "", 0}, c{true, 0, path, "error to send wenhao", 0},
                        c{true, 7, path, "error to send wenhao", 7},
                        c{true, -1, dir + "/missing", "get stat error!：文件不存在", 16},
-                       c{true, -1, dir, "error to open file：这是一个文件夹", 17},
+                       c{true, -1, dir, dir + "不是普通文件", 0},
                        c{true, 16, path, "error to send rs232", 16},
                        c{true, 18, path, "error to send rs232", 18},
                        c{true, 20, path, "error to send wenhao", 20}}) {

@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -128,11 +130,45 @@ TEST_F(SendButtons, OneSendAtATime) {
     EXPECT_STREQ(sendpath, "/nonexistent/second.bin");
 }
 
-TEST_F(SendButtons, LongPathIsCutTo499Bytes) {
-    std::string path = "/nonexistent/" + std::string(600, 'p');
+TEST_F(SendButtons, LongPathsAreKeptWholeOrRefused) {
+    // Up to the system's limit a path is kept whole (this one does not
+    // exist, so the send ends at its status step).
+    std::string path = "/nonexistent/" + std::string(pathcapacity - 1 - 13, 'p');
+    ASSERT_EQ(path.size(), pathcapacity - 1);
     ui->openanswers = {path};
     press(309);
-    EXPECT_EQ(std::string(sendpath), path.substr(0, 499));
+    EXPECT_EQ(std::string(sendpath), path);
+    ASSERT_TRUE(eventually([] { return !sendbusy; }));
+    EXPECT_TRUE(leftshows("get stat error!：文件不存在"));
+    // One byte more is refused before anything starts or goes out.
+    size_t before = writes.size();
+    ui->openanswers = {path + "p"};
+    press(309);
+    EXPECT_FALSE(sendbusy);
+    EXPECT_EQ(std::string(sendpath), path);
+    EXPECT_TRUE(leftshows("路径太长，最多4095字节"));
+    EXPECT_EQ(writes.size(), before);
+}
+
+TEST_F(SendButtons, OnlyRegularFilesAreSent) {
+    char dir[] = "/tmp/lumi-sendfifo-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string fifo = std::string(dir) + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, std::string(dir)}) {
+        SCOPED_TRACE(path);
+        ui->openanswers = {path};
+        press(309);
+        EXPECT_FALSE(sendbusy);
+        EXPECT_TRUE(leftshows(path + "不是普通文件"));
+        EXPECT_TRUE(writes.empty());
+    }
+    // The worker looks again itself: the path may change after the choice.
+    EXPECT_FALSE(sendfile(fifo.c_str(), 0));
+    EXPECT_TRUE(leftshows(fifo + "不是普通文件"));
+    EXPECT_TRUE(writes.empty());
+    unlink(fifo.c_str());
+    rmdir(dir);
 }
 
 TEST_F(SendButtons, StopSetsTheRequest) {

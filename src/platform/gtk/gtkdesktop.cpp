@@ -1,4 +1,5 @@
 #include "platform/gtk/gtkdesktop.h"
+#include "app/showable.h"
 #include "app/textconv.h"
 #include "app/uilock.h"
 #include <cctype>
@@ -169,7 +170,8 @@ bool desktopplatform::getclipboard(std::string& text) {
         utf8 = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
     }
     if (!utf8) return false;
-    text = utf8togbk(utf8);
+    // Every character lumi cannot show comes in as '?'.
+    text = showabletext(utf8togbk(utf8));
     g_free(utf8);
     return true;
 }
