@@ -7,6 +7,7 @@
 #include "app/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
+#include "testpty.h"
 #include "serial/rs232.h"
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,21 +33,22 @@ template <class F> bool eventually(F f, int ms = 10000) {
 }
 
 struct peer {
+    testpty pty;
     int master = -1;
     std::string slave;
 
     peer() {
-        int s = -1;
-        char name[128];
-        if (openpty(&master, &s, name, nullptr, nullptr) < 0) return;
-        slave = name;
-        // lumi opens the slave by its path; the master stays open as long as
-        // this peer lives, so the slave can be opened again and again.
-        close(s);
+        if (!pty.ok()) return;
+        master = pty.master;
+        slave = pty.path;
+        // lumi opens the slave by its path, raw already, so that bytes sent
+        // before lumi has set the line up are not mangled; the master stays
+        // open as long as this peer lives, so the slave can be opened again
+        // and again.
+        pty.closeslave();
     }
-    ~peer() { hangup(); }
     void hangup() {
-        if (master >= 0) close(master);
+        pty.closemaster();
         master = -1;
     }
     void send(const std::string& b) const {
