@@ -14,15 +14,22 @@
 #include "views/amyview.h"
 #include <cstdint>
 
-constexpr int32_t textcapacity = 1000000;   // bytes of text (the text itself stays below)
-constexpr int32_t maxlinestarts = 100000;   // entries of linestarts: at most 99,999 display lines
-constexpr int32_t maxtextlength = textcapacity - 1;  // 999,999
-constexpr int32_t maxlines = maxlinestarts - 1;      // 99,999
+// The fuzz build makes the editor small (LUMI_TEXTCAPACITY), so that a short
+// input reaches the capacity and scrollback rules and a fresh text is cheap;
+// everything else keeps the program's sizes.
+#ifndef LUMI_TEXTCAPACITY
+#define LUMI_TEXTCAPACITY 1000000
+#endif
+constexpr int32_t textcapacity = LUMI_TEXTCAPACITY;   // bytes of text (the text itself stays below)
+constexpr int32_t maxlinestarts = textcapacity / 10;  // entries of linestarts: at most 99,999 display lines
+constexpr int32_t maxtextlength = textcapacity - 1;   // 999,999
+constexpr int32_t maxlines = maxlinestarts - 1;       // 99,999
 // When received text has to drop scrollback, it drops this much more, so that
 // a full buffer still takes a typed line: without it every drop would leave
 // the text exactly full and the user could never answer the board.
-constexpr int32_t typingroom = 4096;       // bytes
-constexpr int32_t typinglines = 64;        // display lines
+constexpr int32_t typingroom = textcapacity / 16 < 4096 ? textcapacity / 16 : 4096;   // bytes
+constexpr int32_t typinglines = maxlines / 16 < 64 ? maxlines / 16 : 64;             // display lines
+static_assert(LUMI_TEXTCAPACITY != 1000000 || (maxlinestarts == 100000 && typingroom == 4096 && typinglines == 64));
 
 using sendfunction = void (*)(const char* bytes, uint32_t count);
 

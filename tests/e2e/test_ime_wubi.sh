@@ -10,11 +10,14 @@ PY=/usr/bin/python3
 
 # The peer holds the master side of a pty; lumi.txt names the slave. Every
 # byte from lumi is recorded in peer.in.
-"$PY" - "$E2E_DIR" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
+"$PY" - "$E2E_DIR" "$LUMI_SOURCE_DIR/tests/support" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
 import os, select, sys, time
 d = sys.argv[1]
-m, s = os.openpty()
-name = os.ttyname(s)
+sys.path.insert(0, sys.argv[2])
+from testpty import rawpty
+# Raw before lumi opens the slave: bytes that arrive before lumi has set the
+# line up are neither echoed back nor changed.
+m, s, name = rawpty()
 os.close(s)
 with open(os.path.join(d, "lumi.txt"), "w") as f:
     f.write(name + " 115200\n")

@@ -8,11 +8,14 @@ command -v python3 >/dev/null || { echo "missing python3" >&2; exit 1; }
 
 # The peer holds the master side; lumi.txt names the slave. It sends its text
 # once the file "go" appears and records every byte from lumi in peer.in.
-python3 - "$E2E_DIR" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
+python3 - "$E2E_DIR" "$LUMI_SOURCE_DIR/tests/support" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
 import os, select, sys, time
 d = sys.argv[1]
-m, s = os.openpty()
-name = os.ttyname(s)
+sys.path.insert(0, sys.argv[2])
+from testpty import rawpty
+# Raw before lumi opens the slave: bytes that arrive before lumi has set the
+# line up are neither echoed back nor changed.
+m, s, name = rawpty()
 os.close(s)
 with open(os.path.join(d, "lumi.txt"), "w") as f:
     f.write(name + " 115200\n")

@@ -11,18 +11,18 @@ PEER_BIN=${PEER_BIN:-$LUMI_BINARY_DIR/lumi-peer}
 # A null-modem cable: two pty pairs whose masters are joined. lumi.txt names
 # one slave, lumi-peer opens the other; the slaves stay open here so either
 # program may come and go.
-python3 - "$E2E_DIR" <<'PY' >"$E2E_DIR/cable.log" 2>&1 &
-import os, select, sys, tty
+python3 - "$E2E_DIR" "$LUMI_SOURCE_DIR/tests/support" <<'PY' >"$E2E_DIR/cable.log" 2>&1 &
+import os, select, sys
 d = sys.argv[1]
-pairs = [os.openpty() for _ in range(2)]
-for m, s in pairs:
-    tty.setraw(s)
-names = [os.ttyname(s) for _, s in pairs]
+sys.path.insert(0, sys.argv[2])
+from testpty import rawpty
+pairs = [rawpty() for _ in range(2)]
+names = [name for _, _, name in pairs]
 with open(os.path.join(d, "other.port"), "w") as f:
     f.write(names[1])
 with open(os.path.join(d, "lumi.txt"), "w") as f:
     f.write(names[0] + " 115200\n")
-masters = [m for m, _ in pairs]
+masters = [m for m, _, _ in pairs]
 while not os.path.exists(os.path.join(d, "stop")):
     r, _, _ = select.select(masters, [], [], 0.05)
     for i, m in enumerate(masters):

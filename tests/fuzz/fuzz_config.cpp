@@ -1,10 +1,61 @@
 // lumi.txt as it may be found: any bytes, any length. Reading it must yield a
 // terminated port name within the caller's buffer and a rate, and the device
 // path built from that name must fit its buffer or be refused.
+//
+// The file's rule is "the first whitespace-delimited token, then a decimal
+// integer, else the built-in COM3 115200", and the name is cut to what the
+// caller's buffer holds; the COM names map to /dev/ttyS<n-1>, absolute paths
+// stay as they are, anything else lies under /dev. The target reads every
+// file with a parser of its own written from that rule and checks that lumi
+// agrees, so the fuzzer is steered through the rule's cases (its branches are
+// instrumented, unlike the C library that lumi reads with).
 #include "fuzzplatform.h"
 #include "serial/rs232.h"
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string>
+
+namespace {
+
+bool space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The rule applied to the text up to its first NUL. Answers false when the
+// text does not yield both values; known says whether rate fits an int.
+bool parse(const std::string& text, std::string& name, long long& rate, bool& known) {
+    size_t i = 0, n = text.size();
+    while (i < n && space(text[i])) i++;
+    size_t a = i;
+    while (i < n && !space(text[i])) i++;
+    if (i == a) return false;
+    name = text.substr(a, i - a);
+    while (i < n && space(text[i])) i++;
+    bool minus = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) minus = text[i++] == '-';
+    size_t d = i;
+    rate = 0;
+    known = true;
+    while (i < n && text[i] >= '0' && text[i] <= '9') {
+        rate = rate * 10 + (text[i++] - '0');
+        if (rate > 1LL << 40) known = false;
+    }
+    if (i == d) return false;
+    if (minus) rate = -rate;
+    if (rate > INT_MAX || rate < INT_MIN) known = false;
+    return true;
+}
+
+std::string expectedpath(const std::string& name) {
+    if (name[0] == '/') return name;
+    if (name.size() > 3 && name.size() <= 12 && strncasecmp(name.c_str(), "COM", 3) == 0 &&
+        name.find_first_not_of("0123456789", 3) == std::string::npos) {
+        long n = std::atol(name.c_str() + 3);
+        if (n >= 1) return "/dev/ttyS" + std::to_string(n - 1);
+    }
+    return "/dev/" + name;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzscratchdir(argc, argv);
@@ -17,6 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZCHECK(f);
     std::fwrite(data, 1, size, f);
     std::fclose(f);
+    // lumi looks at the first 4,096 bytes, up to the first NUL.
+    std::string text(reinterpret_cast<const char*>(data), std::min<size_t>(size, 4096));
+    text = text.substr(0, text.find('\0'));
+    std::string want;
+    long long wantrate = 0;
+    bool known = true;
+    if (!parse(text, want, wantrate, known)) {
+        parse(defaultconfig, want, wantrate, known);
+    }
     // A small buffer and a large one: names are cut to what fits.
     for (size_t cap : {size_t(portnamecapacity), size_t(4200)}) {
         char name[4200];
@@ -25,12 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         readconfig("lumi.txt", name, cap, &baud);
         FUZZCHECK(std::memchr(name, 0, cap) != nullptr);
         FUZZCHECK(name[0] != 0);   // the built-in line stands in for nothing usable
+        FUZZCHECK(std::string(name) == want.substr(0, cap - 1));
+        if (known) FUZZCHECK(baud == wantrate);
         char path[portnamecapacity + 16];
         std::memset(path, 0x55, sizeof path);
-        if (portpath(name, path, sizeof path)) {
-            FUZZCHECK(std::memchr(path, 0, sizeof path) != nullptr);
-            FUZZCHECK(path[0] == '/');
-        }
+        std::string wantpath = expectedpath(name);
+        bool fits = portpath(name, path, sizeof path);
+        FUZZCHECK(fits == (wantpath.size() < sizeof path));
+        if (fits) FUZZCHECK(std::string(path) == wantpath);
     }
     return 0;
 }

@@ -98,14 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             e->addreceived(s.data(), int32_t(s.size()));
             break;
         }
-        case 7: {   // a long reception: a piece repeated up to ~1 MB
+        case 7: {   // a long reception: a piece repeated up to beyond the capacity
             std::string s = in.bytes();
-            int32_t times = (in.byte() + 1) * 64;
+            int32_t times = (in.byte() + 1) * 4;
+            size_t piece = 1 + in.byte() * 64;   // the size of each read
             if (s.empty()) break;
             std::string big;
-            while (big.size() < size_t(times) * s.size() && big.size() < 1200000) big += s;
-            for (size_t off = 0; off < big.size(); off += 65536) {
-                size_t k = std::min<size_t>(65536, big.size() - off);
+            while (big.size() < size_t(times) * s.size() && big.size() < size_t(textcapacity) * 6 / 5) big += s;
+            for (size_t off = 0; off < big.size(); off += piece) {
+                size_t k = std::min(piece, big.size() - off);
                 e->addreceived(big.data() + off, int32_t(k));
             }
             break;
@@ -124,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint8_t how = in.byte();
             if (how & 4) {   // a large file: the piece repeated
                 std::string big;
-                while (!s.empty() && big.size() < size_t(how) * 8000) big += s;
+                while (!s.empty() && big.size() < size_t(how) * size_t(textcapacity) / 128) big += s;
                 s = big;
             }
             std::ofstream("load.txt", std::ios::binary).write(s.data(), std::streamsize(s.size()));

@@ -33,18 +33,29 @@ void checkstrip(const pyinput* p) {
     }
 }
 
+// A new strip width as a window resize lays it out, without rebuilding the
+// window's surface (which took most of each input's time); the surface stays
+// 420 pixels wide and the painters clip whatever lies beyond it.
+void stripwidth(int32_t w) {
+    if (mainpyinput->right == w) return;
+    mainpyinput->right = w;
+    mainpyinput->layoutcandidates();
+    mainpyinput->draw();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzscratchdir(argc, argv);
     plat = fuzzstart(&dlg);
+    dlg->onsize(420, 300);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 2048) return -1;
     plat->reset();
-    if (mainwin->width != 420 || mainwin->height != 300) dlg->onsize(420, 300);
+    stripwidth(420);
     editview* e = fuzzresetedit();
     pyinput* p = mainpyinput;
     // Every input starts from the state after start-up: English, half width.
@@ -85,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             mainwin->onkeydown(routerkeys[arg % 6], 1, 0, 0);
             break;
         default:  // a new strip width
-            dlg->onsize(150 + arg * 2, 300);
+            stripwidth(150 + arg * 2);
             break;
         }
         checkstrip(p);

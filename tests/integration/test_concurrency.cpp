@@ -8,6 +8,7 @@
 #include "app/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
+#include "testpty.h"
 #include "serial/rs232.h"
 #include "serial/split.h"
 #include "transfer/frame.h"
@@ -24,10 +25,8 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/stat.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -80,7 +79,8 @@ class Concurrency : public ::testing::Test {
 protected:
     char dir[64] = "/tmp/lumi-concurrency-XXXXXX";
     char home[4096] = {};
-    int master = -1, slave = -1;
+    testpty pty;
+    int master = -1;
     std::string slavepath;
     std::mutex m;
     std::string fromlumi;   // every byte lumi wrote to the line
@@ -91,13 +91,9 @@ protected:
         ASSERT_TRUE(getcwd(home, sizeof home));
         ASSERT_NE(mkdtemp(dir), nullptr);
         ASSERT_EQ(chdir(dir), 0);
-        char name[128];
-        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-        slavepath = name;
-        struct termios t {};
-        tcgetattr(slave, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave, TCSANOW, &t);
+        ASSERT_TRUE(pty.ok());
+        master = pty.master;
+        slavepath = pty.path;
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         // Whatever lumi writes is taken off the line at once.
         reader = std::thread([this] {
@@ -127,8 +123,6 @@ protected:
         }
         stop = true;
         if (reader.joinable()) reader.join();
-        close(master);
-        close(slave);
         ASSERT_EQ(chdir(home), 0);
         std::string cmd = std::string("rm -rf '") + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

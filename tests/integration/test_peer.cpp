@@ -8,6 +8,7 @@
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include "testfiles.h"
+#include "testpty.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -16,7 +17,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -102,9 +102,9 @@ protected:
 
 // Each mistake ends at once with one line on stderr and its exit status.
 TEST_F(Peer, ErrorsAreOneClearLine) {
-    int m, s;
-    char slave[128];
-    ASSERT_EQ(openpty(&m, &s, slave, nullptr, nullptr), 0);
+    testpty pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string slave = pty.path;
     FILE* f = std::fopen("plain", "wb");
     std::fclose(f);
     struct c { std::vector<std::string> args; int code; std::string says; };
@@ -141,8 +141,6 @@ TEST_F(Peer, ErrorsAreOneClearLine) {
     ASSERT_TRUE(eventually([&] { return help.finished(); }));
     EXPECT_EQ(help.exitcode(), 0);
     EXPECT_NE(help.output().find("lumi-peer [--baud N] send PORT FILE"), std::string::npos);
-    close(m);
-    close(s);
 }
 
 // The pseudo-terminal mode with lumi connected to its link: text both ways
@@ -212,14 +210,16 @@ TEST_F(Peer, PtyModeWithLumiConnected) {
 
 // receive --keep-going takes one file after another until it is stopped.
 TEST_F(Peer, ReceiveKeepsGoing) {
-    int m, s;
-    char slave[128];
-    ASSERT_EQ(openpty(&m, &s, slave, nullptr, nullptr), 0);
+    // Raw before the peer opens it: the first frame may reach the line
+    // before the peer has set it up, and a cooked line would mangle it.
+    testpty pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string slave = pty.path;
     ASSERT_EQ(mkdir("in", 0755), 0);
     peerprocess peer({"receive", slave, at("in"), "--keep-going"}, dir);
     // The test plays the sender on the master with lumi's own sender.
     static int master;
-    master = m;
+    master = pty.master;
     transferlink saved = transferio;
     transferio.haveline = [] { return true; };
     transferio.write = [](const void* p, size_t n) {
@@ -255,6 +255,4 @@ TEST_F(Peer, ReceiveKeepsGoing) {
     kill(peer.pid, SIGTERM);
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));
     EXPECT_EQ(peer.exitcode(), 0);
-    close(m);
-    close(s);
 }

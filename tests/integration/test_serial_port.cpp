@@ -2,6 +2,7 @@
 // takes any rate, reads with a timeout that another descriptor can cut
 // short, writes whole, and says when the other side has gone.
 #include "platform/serialport.h"
+#include "testpty.h"
 #include <gtest/gtest.h>
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
@@ -23,6 +24,9 @@ struct ptypair {
     std::string slave;
     // posix_openpt rather than openpty: <pty.h> brings glibc's termios,
     // which clashes with the kernel's termios2 used to check the settings.
+    // Left cooked on purpose, unlike the other tests' testpty: these check
+    // that serialopen itself makes the line raw, and write only after it
+    // has returned.
     ptypair() {
         master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) < 0 || unlockpt(master) < 0) return;
@@ -186,6 +190,26 @@ TEST(SerialPort, StalledWriteGivesUpAndSaysHowMuchWentOut) {
     EXPECT_FALSE(serialgone());
     EXPECT_GT(done, 0u);
     EXPECT_LT(done, big.size());
+    serialclose(fd);
+}
+
+// The tests' own pair (testpty) is raw before anything opens its slave:
+// bytes a peer sends before the program under test has opened and set up
+// the line pass unchanged, and nothing is echoed back. On a cooked pair
+// (the one above) the same bytes are mangled or passed depending on whether
+// the kernel hands them to the line discipline before or after the open has
+// set the line raw: the race that made tests fail now and then.
+TEST(SerialPort, BytesSentBeforeTheOpenPassUnchangedOnTheTestsPair) {
+    const std::string early = "ab\x7f\x15\x17\r\x03\x04\x1a\x11\x13\n\r\xF7\xFE";
+    testpty p;
+    ASSERT_TRUE(p.ok());
+    p.closeslave();
+    ASSERT_EQ(write(p.master, early.data(), early.size()), ssize_t(early.size()));
+    int fd = serialopen(p.path.c_str(), 115200);
+    ASSERT_GE(fd, 0) << serialerror();
+    EXPECT_EQ(readall(fd, early.size()), early);
+    pollfd q = {p.master, POLLIN, 0};
+    EXPECT_EQ(poll(&q, 1, 100), 0);   // no echo
     serialclose(fd);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/portcause.h"
 #include "serial/opencause.h"
 #include "serial/rs232.h"
+#include "testpty.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,21 +38,22 @@ template <class F> bool eventually(F f, int ms = 10000) {
 }
 
 struct peer {
+    testpty pty;
     int master = -1;
     std::string slave;
 
     peer() {
-        int s = -1;
-        char name[128];
-        if (openpty(&master, &s, name, nullptr, nullptr) < 0) return;
-        slave = name;
-        // lumi opens the slave by its path; the master stays open as long as
-        // this peer lives, so the slave can be opened again and again.
-        close(s);
+        if (!pty.ok()) return;
+        master = pty.master;
+        slave = pty.path;
+        // lumi opens the slave by its path, raw already, so that bytes sent
+        // before lumi has set the line up are not mangled; the master stays
+        // open as long as this peer lives, so the slave can be opened again
+        // and again.
+        pty.closeslave();
     }
-    ~peer() { hangup(); }
     void hangup() {
-        if (master >= 0) close(master);
+        pty.closemaster();
         master = -1;
     }
     void send(const std::string& b) const {

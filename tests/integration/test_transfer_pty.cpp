@@ -13,6 +13,7 @@
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include "testfiles.h"
+#include "testpty.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -23,12 +24,10 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -41,8 +40,8 @@ namespace {
 // keeps a broken build from hanging, it measures nothing.
 // Two pty pairs whose masters are joined by a thread.
 struct cable {
+    testpty end[2];           // raw before either program opens its slave
     int master[2] = {-1, -1};
-    int slave[2] = {-1, -1};
     std::string path[2];
     int stopper[2] = {-1, -1};
     std::thread pump;
@@ -51,14 +50,9 @@ struct cable {
 
     cable() {
         for (int i = 0; i < 2; i++) {
-            char name[128];
-            if (openpty(&master[i], &slave[i], name, nullptr, nullptr) < 0) return;
-            path[i] = name;
-            // Raw until the programs set their own: no echo bouncing bytes back.
-            struct termios t {};
-            tcgetattr(slave[i], &t);
-            cfmakeraw(&t);
-            tcsetattr(slave[i], TCSANOW, &t);
+            if (!end[i].ok()) return;
+            master[i] = end[i].master;
+            path[i] = end[i].path;
             fcntl(master[i], F_SETFL, fcntl(master[i], F_GETFL) | O_NONBLOCK);
         }
         if (pipe(stopper) != 0) return;
@@ -70,7 +64,7 @@ struct cable {
             (void)!write(stopper[1], &c, 1);
             pump.join();
         }
-        for (int fd : {master[0], master[1], slave[0], slave[1], stopper[0], stopper[1]})
+        for (int fd : {stopper[0], stopper[1]})
             if (fd >= 0) close(fd);
     }
     std::string seen(int from) {
