@@ -35,9 +35,9 @@ bool parse(const std::string& text, std::string& name, long long& rate, bool& kn
     size_t d = i;
     rate = 0;
     known = true;
-    while (i < n && text[i] >= '0' && text[i] <= '9') {
-        rate = rate * 10 + (text[i++] - '0');
-        if (rate > 1LL << 40) known = false;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; i++) {
+        if (rate > 1LL << 40) known = false;   // far outside an int: stop counting
+        else rate = rate * 10 + (text[i] - '0');
     }
     if (i == d) return false;
     if (minus) rate = -rate;
