@@ -81,5 +81,23 @@ cmp -s out/payload.bin in/payload.bin || e2e_fail "the received file differs"
   e2e_fail "modification time $(stat -c %Y in/payload.bin), want $(stat -c %Y out/payload.bin)"
 [ "$(printf 'payload.bin\t70001')" = "$(cat peer.out)" ] || e2e_fail "lumi-peer printed $(cat peer.out)"
 lumi_shot sent >/dev/null
+
+# A file the peer names lumi.txt never replaces lumi's own configuration: it
+# lands as lumi(1).txt, and the completion text tells the sender so.
+mkdir -p hostile
+printf '/dev/null 9600\n' >hostile/lumi.txt
+config=$(cat lumi.txt)
+"$PEER_BIN" send "$other" "$E2E_DIR/hostile/lumi.txt" >send.out 2>send.err &
+PEER_PID=$!
+e2e_until 60 peer_done || e2e_fail "lumi-peer send did not end: $(cat send.err)"
+wait "$PEER_PID"
+rc=$?
+PEER_PID=""
+[ "$rc" = 0 ] || e2e_fail "lumi-peer send ended with $rc: $(cat send.err)"
+[ "$(cat lumi.txt)" = "$config" ] || e2e_fail "lumi.txt was replaced: $(cat lumi.txt)"
+cmp -s hostile/lumi.txt 'lumi(1).txt' || e2e_fail "the received file is not lumi(1).txt: $(ls)"
+grep -q 'lumi(1).txt' send.out send.err || e2e_fail "the sender was not told the saved name: $(cat send.out send.err)"
+lumi_click 534 46                        # "连接" again: still the cable's port
+e2e_until "$E2E_TIMEOUT" holds "$LUMI_PID" "$slave" || e2e_fail "lumi did not open $slave again"
 lumi_alive || e2e_fail "lumi ended"
 e2e_pass
