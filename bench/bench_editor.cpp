@@ -7,7 +7,7 @@
 #include "app/daviddlg.h"
 #include "draw/font.h"
 #include "editor/editview.h"
-#include "platform/platform.h"
+#include "base/platform.h"
 #include <benchmark/benchmark.h>
 #include <string>
 

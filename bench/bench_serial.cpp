@@ -8,9 +8,9 @@
 // The same runs with the real window under Xvfb: bench/throughput/run.sh.
 #include "app/bitmapwin.h"
 #include "app/daviddlg.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "editor/editview.h"
-#include "platform/platform.h"
+#include "base/platform.h"
 #include "serial/rs232.h"
 #include "throughput/lines.h"
 #include <benchmark/benchmark.h>

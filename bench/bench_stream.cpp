@@ -11,7 +11,7 @@
 #include "app/bitmapwin.h"
 #include "app/daviddlg.h"
 #include "editor/editview.h"
-#include "platform/platform.h"
+#include "base/platform.h"
 #include "serial/rs232.h"
 #include "throughput/lines.h"
 #include <benchmark/benchmark.h>

@@ -1,8 +1,9 @@
 #include "app/bitmapwin.h"
+#include "views/events.h"
 #include "app/commands.h"
 #include "app/statusbar.h"
-#include "app/uilock.h"
-#include "platform/platform.h"
+#include "base/uilock.h"
+#include "base/platform.h"
 #include <cstdio>
 #include <ctime>
 
@@ -37,18 +38,18 @@ void amybitmapwin::registerview(amyview* v) {
 
 bool amybitmapwin::dispatch(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
     uiguard guard(uilock());
-    if (type == 0) {
+    if (type == eventlbuttondown) {
         char text[80];
         std::snprintf(text, sizeof text, "左键单击，x=%d,y=%d", a, b);
         showstatus(text, 1);
-    } else if (type == 1 || type == 2 || type == 100 || type == 101) {
+    } else if (type == eventmousemove || type == eventmousewheel || type == eventkeydown || type == eventchar) {
         // nothing of the router's own
-    } else if (type >= 300) {
+    } else if (type >= eventbutton) {
         switch (type) {
-        case 307: rs232open(); break;
-        case 308: disconnectbutton(); break;
-        case 309: sendfilebutton(); break;
-        case 310: stopsendbutton(); break;
+        case buttonconnect: rs232open(); break;
+        case buttondisconnect: disconnectbutton(); break;
+        case buttonsendfile: sendfilebutton(); break;
+        case buttonstopsend: stopsendbutton(); break;
         default: break;
         }
     } else {
@@ -61,40 +62,40 @@ bool amybitmapwin::dispatch(int32_t type, int32_t a, int32_t b, int32_t c, int32
 
 void amybitmapwin::onlbuttondown(int32_t x, int32_t y, int32_t flags) {
     uiguard guard(uilock());
-    if (inputview) inputview->event(0, x, y, flags, 0, 0);
-    else dispatch(0, x, y, flags, 0, 0);
+    if (inputview) inputview->event(eventlbuttondown, x, y, flags, 0, 0);
+    else dispatch(eventlbuttondown, x, y, flags, 0, 0);
 }
 
 void amybitmapwin::onmousemove(int32_t x, int32_t y, int32_t flags) {
     uiguard guard(uilock());
-    dispatch(1, x, y, flags, 0, 0);
+    dispatch(eventmousemove, x, y, flags, 0, 0);
 }
 
 void amybitmapwin::onmousewheel(int32_t sx, int32_t sy, int32_t flags, int32_t delta) {
     uiguard guard(uilock());
-    dispatch(2, sx, sy, flags, delta, 0);
+    dispatch(eventmousewheel, sx, sy, flags, delta, 0);
 }
 
 void amybitmapwin::onkeydown(int32_t vk, int32_t repeat, int32_t keyflags, int32_t ctrlstate) {
     uiguard guard(uilock());
-    if (vk == 16 && keyflags == 0x36) {
+    if (vk == vkshift && keyflags == rightshiftflags) {
         rshiftdown = 1;
         return;
     }
     rshiftdown = 0;
-    dispatch(100, vk, keyflags, repeat, ctrlstate, 0);
+    dispatch(eventkeydown, vk, keyflags, repeat, ctrlstate, 0);
 }
 
 void amybitmapwin::onchar(int32_t code, int32_t repeat, int32_t keyflags) {
     uiguard guard(uilock());
-    if (inputview) inputview->event(101, code, keyflags, repeat, 0, 0);
-    else dispatch(101, code, keyflags, repeat, 0, 0);
+    if (inputview) inputview->event(eventchar, code, keyflags, repeat, 0, 0);
+    else dispatch(eventchar, code, keyflags, repeat, 0, 0);
 }
 
 void amybitmapwin::onkeyup(int32_t vk, int32_t repeat, int32_t, int32_t ctrlstate) {
     uiguard guard(uilock());
-    if (rshiftdown && vk == 16) {
-        if (inputview) inputview->event(100, 16, 54, repeat, ctrlstate, 0);
+    if (rshiftdown && vk == vkshift) {
+        if (inputview) inputview->event(eventkeydown, vkshift, rightshiftflags, repeat, ctrlstate, 0);
         rshiftdown = 0;
     }
 }

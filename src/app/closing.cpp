@@ -2,9 +2,9 @@
 // the only copy of a long capture, and any file send still going out.
 #include "app/daviddlg.h"
 #include "app/bitmapwin.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "editor/editview.h"
-#include "platform/platform.h"
+#include "base/platform.h"
 #include "transfer/sender.h"
 
 bool mayclose() {

@@ -1,7 +1,8 @@
 #include "app/daviddlg.h"
 #include "app/bitmapwin.h"
 #include "app/statusbar.h"
-#include "app/uilock.h"
+#include "app/wiring.h"
+#include "base/uilock.h"
 #include "editor/editview.h"
 #include "ime/pyinput.h"
 #include "views/mybutton.h"
@@ -13,6 +14,7 @@ static const char* const captions[] = {"读入", "保存", "另存", "清空", "
 
 DavidDlg::DavidDlg() {
     mainwin = new amybitmapwin;
+    wireapp();
 }
 
 void placeeditor(editview* e) {

@@ -1,6 +1,7 @@
 #include "app/keys.h"
+#include "views/events.h"
 #include "app/showable.h"
-#include <iconv.h>
+#include "base/textconv.h"
 
 namespace {
 // X key symbols used here (X11/keysymdef.h values).
@@ -128,18 +129,18 @@ bool systemkey(const xkey& k) {
 int keychars(const xkey& k, uint8_t out[4]) {
     if (systemkey(k)) return 0;
     switch (virtualkey(k)) {
-    case 8: out[0] = k.ctrl ? 127 : 8; return 1;
-    case 9: if (k.ctrl) return 0; out[0] = 9; return 1;
-    case 13: out[0] = k.ctrl ? 10 : 13; return 1;
-    case 27: out[0] = 27; return 1;
+    case vkback: out[0] = k.ctrl ? 127 : 8; return 1;
+    case vktab: if (k.ctrl) return 0; out[0] = 9; return 1;
+    case vkreturn: out[0] = k.ctrl ? 10 : 13; return 1;
+    case vkescape: out[0] = 27; return 1;
     default: break;
     }
     if (k.ctrl) {
         int32_t vk = virtualkey(k);
         if (vk >= 'A' && vk <= 'Z') { out[0] = uint8_t(vk - 64); return 1; }
-        if (vk == 219) { out[0] = 27; return 1; }
-        if (vk == 220) { out[0] = 28; return 1; }
-        if (vk == 221) { out[0] = 29; return 1; }
+        if (vk == vkopenbracket) { out[0] = 27; return 1; }
+        if (vk == vkbackslash) { out[0] = 28; return 1; }
+        if (vk == vkclosebracket) { out[0] = 29; return 1; }
         return 0;
     }
     uint32_t u = k.unicode;
@@ -148,19 +149,9 @@ int keychars(const xkey& k, uint8_t out[4]) {
     // Any other character as its GBK pair when lumi can show it, else as
     // '?', so that it does not vanish without a trace.
     out[0] = '?';
-    if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return 1;
-    iconv_t cd = iconv_open("GBK", "UTF-32LE");
-    if (cd == iconv_t(-1)) return 1;
-    uint8_t in[4] = {uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16), uint8_t(u >> 24)};
-    char* ip = reinterpret_cast<char*>(in);
-    size_t il = 4;
-    uint8_t pair[4];
-    char* op = reinterpret_cast<char*>(pair);
-    size_t ol = 4;
-    size_t r = iconv(cd, &ip, &il, &op, &ol);
-    iconv_close(cd);
+    std::string pair = chartogbk(u);
     // One byte (0x80 for the euro sign) or a pair the font lacks: not shown.
-    if (r == size_t(-1) || il != 0 || 4 - ol != 2 || !showablecode(uint16_t(pair[0] | (pair[1] << 8)))) return 1;
+    if (pair.size() != 2 || !showablecode(uint16_t(uint8_t(pair[0]) | (uint8_t(pair[1]) << 8)))) return 1;
     out[0] = pair[0];
     out[1] = pair[1];
     return 2;

@@ -2,10 +2,11 @@
 // small: read the command line, bind the font before any window exists,
 // build the main dialog and run it; when its window closes, the process ends.
 #include "app/bitmapwin.h"
+#include "views/events.h"
 #include "app/cmdline.h"
 #include "app/daviddlg.h"
 #include "app/statuslog.h"
-#include "app/textconv.h"
+#include "base/textconv.h"
 #include "draw/mysurface.h"
 #include "platform/gtk/gtkshell.h"
 #include "serial/rs232.h"
@@ -22,7 +23,7 @@ mysurface defaultsurface;
 
 // A port on the command line: connect as "连接" would, as soon as the
 // window is there.
-void connectatstart() { mainwin->dispatch(307, 0, 0, 0, 0, 0); }
+void connectatstart() { mainwin->dispatch(buttonconnect, 0, 0, 0, 0, 0); }
 
 int usageerror(const std::string& problem) {
     std::fprintf(stderr, "lumi: %s\n\n%s", gbktoutf8(problem).c_str(), gbktoutf8(usagetext()).c_str());

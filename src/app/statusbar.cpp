@@ -1,7 +1,7 @@
 #include "app/statusbar.h"
 #include "app/bitmapwin.h"
 #include "app/statuslog.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include <cstring>
 
 myview* statusbar = nullptr;

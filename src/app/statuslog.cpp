@@ -1,6 +1,6 @@
 #include "app/statuslog.h"
-#include "app/textconv.h"
-#include "platform/clock.h"
+#include "base/textconv.h"
+#include "base/clock.h"
 #include <atomic>
 #include <mutex>
 #include <string>

@@ -6,7 +6,7 @@
 // meets an old one behind the edit; from there the old layout holds, shifted.
 // The result is exactly what laying out the whole text gives.
 #include "editor/editview.h"
-#include "platform/plainfile.h"
+#include "base/plainfile.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>

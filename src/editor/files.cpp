@@ -1,23 +1,18 @@
 // Files, the clipboard and the tidy text form they share; the editor's
 // left-pane messages.
 #include "editor/editview.h"
-#include "app/bitmapwin.h"
-#include "app/statusbar.h"
-#include "app/textconv.h"
-#include "platform/oserror.h"
-#include "platform/plainfile.h"
-#include "platform/platform.h"
+#include "base/textconv.h"
+#include "base/oserror.h"
+#include "base/plainfile.h"
+#include "base/platform.h"
+#include "base/status.h"
+#include "views/host.h"
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 const char textfilter[] = "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||";
@@ -128,29 +123,17 @@ bool usable(const char* path) {
     }
 }
 
-bool writeall(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
 } // namespace
 
 void showeditmessage(const char* text, bool logged) {
     // A draw still waiting shows its position line first; the history keeps
     // the order the pane shows.
-    if (mainwin && mainwin->pendingcount > 0) mainwin->flushpending();
+    windowio.flushpending();
     std::strncpy(history[historynext], text, messagesize - 1);
     history[historynext][messagesize - 1] = 0;
     historynext = (historynext + 1) % historysize;
-    if (logged) showstatus(text, 1);
-    else showreport(text, 1);
+    if (logged) statusio.show(text, 1);
+    else statusio.report(text, 1);
 }
 
 const char* editmessage(int back) {
@@ -174,58 +157,7 @@ bool editview::modified() const {
     return forcemodified || length != savedlength || std::memcmp(text, savedtext, size_t(length)) != 0;
 }
 
-bool editview::writetext(const char* path) {
-    if (!path || !*path || !pathfits(path)) return false;
-    std::string target = path;
-    struct stat st;
-    bool existed = ::stat(path, &st) == 0;
-    // Only a regular file is written: a pipe or a device is never opened.
-    if (existed && !S_ISREG(st.st_mode)) return false;
-    if (existed) {
-        // A link keeps pointing at the file: replace the file it names.
-        if (char* real = ::realpath(path, nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // The temporary file is named relative to the folder, so a target near
-    // the longest path the system takes still has room for it.
-    int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d < 0) return false;
-    static std::atomic<unsigned> serial{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        // Beside the target, so the rename stays within one file system; the
-        // name stays short enough for any directory.
-        temp = "." + base.substr(0, 180) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
-        fd = ::openat(d, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        ::close(d);
-        return false;
-    }
-    bool ok = writeall(fd, text, size_t(length));
-    if (ok && existed) {
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-        // Another owner's file keeps its owner where we may set it; where we
-        // may not, the new file is ours, as any editor's save would make it.
-        [[maybe_unused]] int kept = ::fchown(fd, st.st_uid, st.st_gid);
-    }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::renameat(d, temp.c_str(), d, base.c_str()) == 0;
-    int err = errno;   // the cause the user is shown, not the clean-up's
-    if (!ok) ::unlinkat(d, temp.c_str(), 0);
-    else ::fsync(d);
-    ::close(d);
-    errno = err;
-    return ok;
-}
+bool editview::writetext(const char* path) { return replacefile(path, text, size_t(length)); }
 
 void editview::savetext() {
     if (!modified()) {

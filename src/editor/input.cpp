@@ -1,9 +1,10 @@
 // Input: mouse, keys, characters and buttons on the window thread; received
 // bytes from the serial thread.
 #include "editor/editview.h"
-#include "app/bitmapwin.h"
-#include "app/uilock.h"
-#include "platform/platform.h"
+#include "views/events.h"
+#include "views/host.h"
+#include "base/uilock.h"
+#include "base/platform.h"
 #include <algorithm>
 
 uint8_t pendinglead = 0;
@@ -18,10 +19,10 @@ const char fullmessage[] = "内容已满，最多999999字节";
 bool editview::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
     uiguard guard(uilock());
     if (!enabled) return false;
-    if (type >= 0 && type <= 2) return mouse(type, a, b, c, d);
-    if (type == 100) return key(a);
-    if (type == 101) return character(a);
-    if (type >= 300) return button(type);
+    if (type >= eventlbuttondown && type <= eventmousewheel) return mouse(type, a, b, c, d);
+    if (type == eventkeydown) return key(a);
+    if (type == eventchar) return character(a);
+    if (type >= eventbutton) return button(type);
     return false;
 }
 
@@ -39,7 +40,7 @@ bool editview::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
     bool zone = x > w - 2 * cellw;
     bool inside = x >= 0 && x < w && y >= 0 && y < h;
     int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
-    if (type == 0) {
+    if (type == eventlbuttondown) {
         if (zone) {
             scrollfromzone(y);
             return true;
@@ -50,7 +51,7 @@ bool editview::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
         draw();
         return false;
     }
-    if (type == 1) {
+    if (type == eventmousemove) {
         if (ignoremoves > 0) {
             ignoremoves--;
             return false;
@@ -73,33 +74,33 @@ bool editview::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
 bool editview::key(int32_t vk) {
     selecting = theplatform && theplatform->leftshiftdown() ? 1 : 0;
     switch (vk) {
-    case 13:
+    case vkreturn:
         enter();
         return true;
-    case 33: {
+    case vkprior: {
         int32_t f = std::max(firstline - viewrows, 0);
         cursortoline(curcol, curline - firstline + f);
         firstline = f;
         draw();
         break;
     }
-    case 34:
+    case vknext:
         if (firstline + viewrows >= linecount) break;
         firstline += viewrows;
         cursortoline(curcol, curline + viewrows);
         draw();
         break;
-    case 35: {
+    case vkend: {
         int32_t l = std::clamp(curline, 0, std::max(linecount - 1, 0));
         cursortoline(linestarts[l + 1] - linestarts[l] - 1, curline);
         draw();
         break;
     }
-    case 36:
+    case vkhome:
         cursortoline(0, curline);
         draw();
         break;
-    case 37: {
+    case vkleft: {
         if (cursor == 0 || (cursor == 1 && text[1] == '\n')) break;
         int32_t q = cursor - 1;
         if (text[q] == '\r') q = cursor - 2;
@@ -109,10 +110,10 @@ bool editview::key(int32_t vk) {
         draw();
         break;
     }
-    case 38:
+    case vkup:
         stepline(false);
         break;
-    case 39: {
+    case vkright: {
         auto at = [&](int32_t p) -> uint8_t { return p < length ? uint8_t(text[p]) : 0; };
         int32_t p = cursor, q;
         uint8_t b = at(p);
@@ -124,10 +125,10 @@ bool editview::key(int32_t vk) {
         draw();
         break;
     }
-    case 40:
+    case vkdown:
         stepline(true);
         break;
-    case 46:
+    case vkdelete:
         deleteselection();
         draw();
         break;
@@ -207,7 +208,7 @@ void editview::backspace() {
 bool editview::character(int32_t code) {
     selecting = 0;
     switch (code) {
-    case 3:
+    case ctrlc:
         if (sendfunc) {
             const char etx = 3;
             sendfunc(&etx, 1);
@@ -215,7 +216,7 @@ bool editview::character(int32_t code) {
             copyselection();
         }
         return false;
-    case 8:
+    case charbackspace:
         if (cursor != anchor) {
             deleteselection();
             draw();
@@ -223,12 +224,12 @@ bool editview::character(int32_t code) {
             backspace();
         }
         return false;
-    case 13:
+    case charreturn:
         return false;
-    case 22:
+    case ctrlv:
         pasteclipboard();
         return false;
-    case 24:
+    case ctrlx:
         cutselection();
         return false;
     default:
@@ -255,19 +256,19 @@ bool editview::character(int32_t code) {
 
 bool editview::button(int32_t type) {
     switch (type) {
-    case 300: openload(); break;
-    case 301: savecommand(); break;
-    case 302: opensaveas(); break;
-    case 303: cleartext(); break;
-    case 304: copyselection(); break;
-    case 305: pasteclipboard(); break;
-    case 306: cutselection(); break;
-    case 307:
+    case buttonload: openload(); break;
+    case buttonsave: savecommand(); break;
+    case buttonsaveas: opensaveas(); break;
+    case buttonclear: cleartext(); break;
+    case buttoncopy: copyselection(); break;
+    case buttonpaste: pasteclipboard(); break;
+    case buttoncut: cutselection(); break;
+    case buttonconnect:
         cursortopos(0);
         cursortoline(curcol, curline);
         draw();
         break;
-    case 308:
+    case buttondisconnect:
         cursortopos(length);
         cursortoline(curcol, curline);
         draw();
@@ -316,6 +317,5 @@ void editview::addreceived(const char* bytes, int32_t n) {
     anchor = cursor;
     // Drawn once before the next presentation: pieces can come faster than
     // anyone sees them.
-    if (mainwin) mainwin->requestdraw(this);
-    else draw();
+    if (!windowio.requestdraw(this)) draw();
 }

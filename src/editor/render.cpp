@@ -1,7 +1,7 @@
 // Drawing: the visible display lines, the marks, the cursor and selection
 // boxes, the scroll thumb and the position line.
 #include "editor/editview.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "draw/mysurface.h"
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,7 @@
-#include "app/bitmapwin.h"
 #include "draw/mysurface.h"
+#include "views/events.h"
 #include "ime/pyinput.h"
+#include "views/host.h"
 #include <cstring>
 
 uint8_t candidatesshown = 0;
@@ -47,7 +48,7 @@ bool digiselview::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, in
         return false;
     }
     int32_t chosen = -1;
-    if (type == 0) {
+    if (type == eventlbuttondown) {
         // Only a click in the list's own strip chooses: the button bar above
         // and the editor below keep theirs while candidates are shown.
         if (b < top || b > bottom) return false;
@@ -58,7 +59,7 @@ bool digiselview::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, in
             int32_t s = int32_t(at - text), e = s + 1 + lengths[d];
             if (fitwidth * s + 2 < dx && dx < fitwidth * e + 2) chosen = d;
         }
-    } else if (type == 101) {
+    } else if (type == eventchar) {
         if (a >= '0' + firstdigit && a <= '0' + lastdigit) chosen = a - '0';
     }
     if (chosen < 0) return false;
@@ -70,7 +71,7 @@ bool digiselview::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, in
         for (int32_t i = 0; i < lengths[chosen] && (uint8_t(at[1 + i]) & 0x80); i++) out[n++] = at[1 + i];
     }
     for (int32_t i = 0; i < n; i++)
-        if (mainwin) mainwin->dispatch(101, int32_t(int8_t(out[i])), 0, 0, 0, 0);
+        windowio.dispatch(eventchar, int32_t(int8_t(out[i])), 0, 0, 0, 0);
     candidatesshown = 0;
     clearcandidates();
     return true;

@@ -1,8 +1,10 @@
 #include "ime/pyinput.h"
-#include "app/bitmapwin.h"
+#include "views/events.h"
+#include "views/host.h"
 #include "draw/mysurface.h"
 #include "ime/imetables.h"
 #include <cstring>
+#include <initializer_list>
 
 uint8_t dquoteopen = 1;
 uint8_t squoteopen = 1;
@@ -49,7 +51,7 @@ pyinput::pyinput() {
     list1 = new digiselview(0, 5);
     list2 = new digiselview(6, 9);
     left = 0;
-    right = mainwin ? mainwin->width : 30;
+    right = windowio.width();
     layoutcandidates();
 }
 
@@ -118,7 +120,7 @@ bool pyinput::lookupafterletter(int32_t type, int32_t b, int32_t c, int32_t d, i
 }
 
 bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
-    if (type == 0) {
+    if (type == eventlbuttondown) {
         int32_t dx = a - left, dy = b - top, m = cellsize;
         if (dy >= 2 && dy <= 24 && m * 50 / 24 < dx && dx < m * 98 / 24) {
             fullwidth = !fullwidth;
@@ -132,8 +134,8 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
         }
         return candidatestep(type, a, b, c, d, e);
     }
-    if (type == 100) {
-        if (a != 16 || b != 54) return candidatestep(type, a, b, c, d, e);
+    if (type == eventkeydown) {
+        if (a != vkshift || b != rightshiftflags) return candidatestep(type, a, b, c, d, e);
         // Right Shift alone: English with half width <-> the last Chinese
         // mode with full width; with Ctrl it cycles the modes.
         if (d < 0) {
@@ -148,7 +150,7 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
         draw();
         return true;
     }
-    if (type != 101 || mode == 0) return finalstep(type, a, b, c, d, e);
+    if (type != eventchar || mode == 0) return finalstep(type, a, b, c, d, e);
 
     int32_t n = int32_t(strnlen(composition, sizeof composition));
     if (a >= 'a' && a <= 'z') {
@@ -179,7 +181,7 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
         associate();
         draw();
         return true;
-    case 8:
+    case charbackspace:
         if (n > 0) {
             composition[n - 1] = 0;
             list1->clearcandidates();
@@ -192,7 +194,7 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
         candidatesshown = 0;
         draw();
         return finalstep(type, a, b, c, d, e);
-    case 27:
+    case charescape:
         clearall();
         draw();
         candidatesshown = 0;
@@ -214,8 +216,7 @@ bool pyinput::candidatestep(int32_t type, int32_t a, int32_t b, int32_t c, int32
 }
 
 bool pyinput::finalstep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
-    if (!mainwin) return false;
-    if (fullwidth && type == 101 && a >= 0x20 && a <= 0x7E) {
+    if (fullwidth && type == eventchar && a >= 0x20 && a <= 0x7E) {
         uint8_t p0 = fullwidthtable[a - 0x20][0], p1 = fullwidthtable[a - 0x20][1];
         // Quotation marks alternate between their opening and closing forms.
         if (a == '"') {
@@ -225,8 +226,8 @@ bool pyinput::finalstep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d
             p1 = squoteopen ? 0xAE : 0xAF;
             squoteopen = !squoteopen;
         }
-        mainwin->dispatch(101, int8_t(p0), 0, 0, 0, 0);
-        return mainwin->dispatch(101, int8_t(p1), 0, 0, 0, 0);
+        windowio.dispatch(eventchar, int8_t(p0), 0, 0, 0, 0);
+        return windowio.dispatch(eventchar, int8_t(p1), 0, 0, 0, 0);
     }
-    return mainwin->dispatch(type, a, b, c, d, e);
+    return windowio.dispatch(type, a, b, c, d, e);
 }

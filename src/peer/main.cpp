@@ -2,11 +2,13 @@
 // or a script. It sends and receives files with the same code as lumi (the
 // transfer code of lumicore, writing to the port instead of a window), and
 // can act as a plain terminal on a port or on a pseudo-terminal of its own.
-#include "gbktext.h"
+#include "base/plainfile.h"
+#include "base/serialport.h"
+#include "base/textconv.h"
 #include "platform/pty.h"
-#include "platform/serialport.h"
+#include "platform/terminal.h"
 #include "serial/rs232.h"
-#include "serial/split.h"
+#include "transfer/split.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include <atomic>
@@ -17,13 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -199,26 +198,21 @@ struct receiving {
 
 void onsignal(int) { stopping = true; }
 
-void catchsignals() {
-    struct sigaction sa {};
-    sa.sa_handler = onsignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-}
+void catchsignals() { catchstopsignals(onsignal); }
 
 // ---- the modes ----
 
 std::string answertext;   // what came back during a send, for the answer
 
 int runsend(const std::string& port, const std::string& file, int baud) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) die(2, "cannot read " + file + ": " + std::strerror(errno));
-    close(fd);
-    if (S_ISDIR(st.st_mode)) die(2, "cannot read " + file + ": it is a directory");
-    if (st.st_size > maxtransfersize) die(2, "cannot send " + file + ": larger than 1000000000 bytes");
+    fileinfo st;
+    if (!fileinfoof(file.c_str(), &st)) die(2, "cannot read " + file + ": " + std::strerror(errno));
+    if (st.directory) die(2, "cannot read " + file + ": it is a directory");
+    plainopen why;
+    int fd = openplainread(file.c_str(), &why);
+    if (fd < 0 && why == plainopen::failed) die(2, "cannot read " + file + ": " + std::strerror(errno));
+    closeplain(fd);
+    if (st.size > maxtransfersize) die(2, "cannot send " + file + ": larger than 1000000000 bytes");
     openport(port, baud);
 
     std::atomic<bool> done{false};
@@ -265,7 +259,7 @@ int runsend(const std::string& port, const std::string& file, int baud) {
     sender.join();
     if (!sent) die(1, "the send failed");
     if (!answered(savedas))
-        die(1, st.st_size == 0 ? "no acknowledgement: a receiver saves nothing for an empty file"
+        die(1, st.size == 0 ? "no acknowledgement: a receiver saves nothing for an empty file"
                                : "no acknowledgement from the receiver");
     std::fprintf(stderr, "the receiver saved %s\n", shown(savedas.c_str()).c_str());
     return 0;
@@ -273,8 +267,9 @@ int runsend(const std::string& port, const std::string& file, int baud) {
 
 int runreceive(const std::string& port, const std::string& dir, bool keepgoing, int baud) {
     openport(port, baud);
-    if (!dir.empty() && chdir(dir.c_str()) != 0)
-        die(2, "cannot enter directory " + dir + ": " + std::strerror(errno));
+    if (!dir.empty()) {
+        if (int e = enterdirectory(dir.c_str())) die(2, "cannot enter directory " + dir + ": " + std::strerror(e));
+    }
     catchsignals();
     receiving rx;
     while (!stopping) {
@@ -326,10 +321,7 @@ std::string slavepath;
 
 // Removes the link when it still points to this program's pseudo-terminal.
 void removelink() {
-    if (linkpath.empty()) return;
-    char target[4096];
-    ssize_t n = readlink(linkpath.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, size_t(n)) == slavepath) unlink(linkpath.c_str());
+    if (!linkpath.empty()) removesymlink(linkpath.c_str(), slavepath.c_str());
 }
 
 int runpty(const std::string& link) {
@@ -340,20 +332,12 @@ int runpty(const std::string& link) {
         die(2, std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
     // The slave stays open here, so that lumi closing and reopening it does
     // not hang up this side.
-    slavepath = ttyname(slave) ? ttyname(slave) : "";
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    fcntl(master, F_SETFD, FD_CLOEXEC);
+    slavepath = ptyslavepath(slave);
+    ptymasterready(master);
     if (!link.empty()) {
-        struct stat st {};
-        if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-            die(2, "will not replace " + link + ": it is not a symbolic link");
-        std::string tmp = link + ".lumi-peer-new";
-        unlink(tmp.c_str());
-        if (symlink(slavepath.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), link.c_str()) != 0) {
-            int e = errno;
-            unlink(tmp.c_str());
-            die(2, "cannot make the link " + link + ": " + std::strerror(e));
-        }
+        int e = makesymlink(slavepath.c_str(), link.c_str());
+        if (e < 0) die(2, "will not replace " + link + ": it is not a symbolic link");
+        if (e > 0) die(2, "cannot make the link " + link + ": " + std::strerror(e));
         linkpath = link;
     }
     portfd = master;
@@ -377,7 +361,7 @@ int parsebaud(const std::string& s) {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     utf8 = terminalutf8();
-    stderrtty = isatty(2);
+    stderrtty = stderrterminal();
     transferio = {peerhaveline, peerwrite, peerreply, peerlocal, peerstatus};
 
     std::vector<std::string> args;

@@ -1,5 +1,5 @@
 #include "serial/opencause.h"
-#include "app/textconv.h"
+#include "base/textconv.h"
 #include <cstdio>
 
 std::string opencause(portfault fault, int baud, const std::vector<std::string>& ports) {

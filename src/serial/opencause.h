@@ -1,6 +1,6 @@
 // The reason shown after "打开串口%s失败！", so that a user can act on it.
 #pragma once
-#include "platform/portcause.h"
+#include "base/portcause.h"
 #include <string>
 #include <vector>
 

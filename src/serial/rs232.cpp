@@ -1,26 +1,29 @@
 #include "serial/rs232.h"
-#include "app/bitmapwin.h"
-#include "app/commands.h"
-#include "app/statusbar.h"
-#include "app/uilock.h"
-#include "editor/editview.h"
-#include "platform/oserror.h"
-#include "platform/plainfile.h"
-#include "platform/portcause.h"
-#include "platform/serialport.h"
+#include "base/status.h"
+#include "base/uilock.h"
+#include "base/oserror.h"
+#include "base/plainfile.h"
+#include "base/portcause.h"
+#include "base/serialport.h"
 #include "serial/opencause.h"
-#include "serial/split.h"
+#include "transfer/split.h"
 #include "serial/writer.h"
 #include "transfer/transfer.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <thread>
 
 std::atomic<CLRS232*> mainrs232{nullptr};
+
+namespace {
+bool nowindow() { return false; }
+void notext(const char*, int32_t) {}
+void noconnect() {}
+} // namespace
+
+seriallink serialio = {nowindow, notext, noconnect};
 
 namespace {
 // When the line last brought bytes; the serial thread's own.
@@ -43,10 +46,12 @@ constexpr int writeslicems = 100;        // a stalled write looks at active this
 constexpr int writestallms = 2000;       // a line that takes no byte this long fails the write
 constexpr size_t configmax = 4096;       // bytes of lumi.txt looked at
 
-void wakeidle(CLRS232* s) {
-    uint64_t one = 1;
-    ssize_t r = write(s->wakefd, &one, sizeof one);
-    (void)r;
+// Case-insensitive "COM" at the start of a name.
+bool comprefix(const char* name) {
+    const char* com = "COM";
+    for (int i = 0; i < 3; i++)
+        if (name[i] != com[i] && name[i] != com[i] + ('a' - 'A')) return false;
+    return true;
 }
 
 // Reads once into the buffer at rxfill, then compacts as the buffer's
@@ -99,7 +104,7 @@ void portlost(CLRS232* s, uint32_t gen) {
     std::snprintf(text, sizeof text, "串口%s已断开", s->portname);
     rs232close();
     startwatching(s);
-    showstatus(text, 0);
+    statusio.show(text, 0);
 }
 
 // One look at a lost port's path: when it opens again at the same rate, the
@@ -147,7 +152,7 @@ void watchstep(CLRS232* s) {
     }
     char text[portnamecapacity + 32];
     std::snprintf(text, sizeof text, "串口%s已重新连接", s->portname);
-    showstatus(text, 0);
+    statusio.show(text, 0);
 }
 
 // "打开串口<name>失败！" and why, for the reason err left by the open.
@@ -160,18 +165,18 @@ void showopenfailure(const char* name, int err, int baud) {
         message += opencause(fault, baud, fault == portfault::missing ? listserialports()
                                                                       : std::vector<std::string>());
     }
-    showstatus(message.c_str(), 0);
+    statusio.show(message.c_str(), 0);
 }
 } // namespace
 
 CLRS232::CLRS232() {
     rxbuf = new char[rxcapacity];
-    wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wakefd = wakeopen();
 }
 
 CLRS232::~CLRS232() {
     delete[] rxbuf;
-    if (wakefd >= 0) close(wakefd);
+    wakeclose(wakefd);
 }
 
 void CLRS232::run() {
@@ -218,15 +223,13 @@ bool CLRS232::onidle(int32_t) {
         }
     }
     if (got == 0) {
-        uint64_t v;
-        ssize_t r = read(wakefd, &v, sizeof v);   // a close's wake-up, spent
-        (void)r;
+        wakedrain(wakefd);   // a close's wake-up, spent
     }
     if (got > 0) lastbytes = std::chrono::steady_clock::now();
     if (got > 0 && processing) processing(uint32_t(got));
     else if (got == 0 && !gone && !failed && processing == rs232receive) releaseheld();
     if (gone) portlost(this, gen);
-    else if (failed) usleep(10000);   // a failing line is not read in a tight loop
+    else if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(10));   // a failing line is not read in a tight loop
     return true;
 }
 
@@ -254,7 +257,7 @@ bool portpath(const char* name, char* path, size_t cap) {
     int n;
     if (name[0] == '/') {
         n = std::snprintf(path, cap, "%s", name);
-    } else if (strncasecmp(name, "COM", 3) == 0 && name[3] && std::strspn(name + 3, "0123456789") == std::strlen(name + 3) &&
+    } else if (comprefix(name) && name[3] && std::strspn(name + 3, "0123456789") == std::strlen(name + 3) &&
                std::strlen(name + 3) <= 9 && std::atoi(name + 3) >= 1) {
         n = std::snprintf(path, cap, "/dev/ttyS%d", std::atoi(name + 3) - 1);
     } else {
@@ -302,7 +305,7 @@ bool rs232open() {
     } else if (!readconfig(configfile, name, sizeof name, &baud)) {
         char text[64];
         std::snprintf(text, sizeof text, "%s不是普通文件", configfile);
-        showstatus(text, 0);
+        statusio.show(text, 0);
         return false;
     }
     {
@@ -339,8 +342,8 @@ bool rs232open() {
     }
     char text[portnamecapacity + 64];
     std::snprintf(text, sizeof text, "打开串口%s成功！", s->portname);
-    showstatus(text, 0);
-    if (mainwin && mainwin->mainedit) mainwin->mainedit->sendfunc = rs232send;
+    statusio.show(text, 0);
+    serialio.connected();
     s->idlewake.notify_all();
     return true;
 }
@@ -357,7 +360,7 @@ void rs232close() {
     s->active = 0;
     // A read waiting for bytes ends at once, a stalled write within its
     // slice; only then is the descriptor released.
-    wakeidle(s);
+    wakepost(s->wakefd);
     std::lock_guard<std::mutex> wl(s->writelock);
     std::lock_guard<std::mutex> rl(s->readlock);
     serialclose(s->hcom);
@@ -373,7 +376,7 @@ void disconnectbutton() {
     std::snprintf(text, sizeof text, "断开串口%s", s->portname);
     stopwatching(s);
     rs232close();
-    showstatus(text, 0);
+    statusio.show(text, 0);
 }
 
 bool rs232receiveonce(bool held) {
@@ -382,24 +385,24 @@ bool rs232receiveonce(bool held) {
     const uint8_t* frame;
     {
         uiguard guard(uilock());
-        if (!mainwin || s->rxused == s->rxfill) return false;
+        if (!serialio.ready() || s->rxused == s->rxfill) return false;
         const uint8_t* p = reinterpret_cast<const uint8_t*>(s->rxbuf) + s->rxused;
         rxpiece piece = held ? splitheld(p, s->rxfill - s->rxused) : splitreceived(p, s->rxfill - s->rxused);
         if (piece.kind == piecekind::wait) return false;
         if (piece.kind == piecekind::text) {
-            if (mainwin->mainedit) mainwin->mainedit->addreceived(reinterpret_cast<const char*>(p), piece.length);
+            serialio.text(reinterpret_cast<const char*>(p), piece.length);
             s->rxused += piece.length;
             char text[portnamecapacity + 48];
             std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portname, piece.length);
             // Pieces come at a high rate; only the last report before a
             // presentation can be seen.
-            showstatuslater(text, 0);
+            statusio.later(text, 0);
             return true;
         }
         s->rxused += piece.length;
         if (piece.kind == piecekind::ack) {
             // The peer confirms a file this side sent; it is no text to keep.
-            showstatus("对方已确认收到文件", 1);
+            statusio.show("对方已确认收到文件", 1);
             return true;
         }
         frame = p;
@@ -452,7 +455,7 @@ bool rs232exists() { return mainrs232.load() != nullptr; }
 
 void rs232send(const char* bytes, uint32_t count) {
     CLRS232* s = mainrs232.load();
-    if (!s || !mainwin) return;
+    if (!s || !serialio.ready()) return;
     // The line may take its time; the caller (the window thread, or the
     // serial thread answering a sender) must not wait for it. After a
     // disconnect the editor still sends here: the writer's failure report

@@ -77,6 +77,20 @@ public:
     void run();
 };
 
+// Where the serial link meets the window (lumi's application puts its
+// editor here when it builds the window; lumi-peer needs none of it).
+// Called with the ui lock held.
+struct seriallink {
+    // Is there a window to show received text in? Without one, received
+    // bytes wait and typed text is not sent.
+    bool (*ready)();
+    // Received text, shown as received.
+    void (*text)(const char* bytes, int32_t n);
+    // The port has just opened: typed lines go to rs232send from now on.
+    void (*connected)();
+};
+extern seriallink serialio;
+
 // The one serial object; null until the first connect, then lives to the end.
 extern std::atomic<CLRS232*> mainrs232;
 

@@ -1,7 +1,7 @@
 #include "serial/writer.h"
-#include "app/statusbar.h"
-#include "app/uilock.h"
-#include "platform/oserror.h"
+#include "base/status.h"
+#include "base/uilock.h"
+#include "base/oserror.h"
 #include "serial/rs232.h"
 #include <cerrno>
 #include <condition_variable>
@@ -35,10 +35,10 @@ void report(const char* bytes, uint32_t count, bool ok, int err) {
     if (ok) {
         char first = count > 0 ? bytes[0] : 0;
         std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", s->portname, int(count), first, int(int8_t(first)));
-        showreport(text, 0);   // one per write: not for the message log
+        statusio.report(text, 0);   // one per write: not for the message log
     } else {
         std::snprintf(text, sizeof text, "向%s发送%d个字节失败：%s", s->portname, int(count), oserrortext(err));
-        showstatus(text, 0);
+        statusio.show(text, 0);
     }
 }
 

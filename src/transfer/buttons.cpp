@@ -1,8 +1,8 @@
 // The router's handling of "发送文件" and "停止发送" (window thread, ui lock held).
-#include "app/commands.h"
-#include "app/textconv.h"
-#include "app/statusbar.h"
-#include "platform/platform.h"
+#include "transfer/buttons.h"
+#include "base/platform.h"
+#include "base/status.h"
+#include "base/textconv.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include <algorithm>
@@ -18,10 +18,10 @@ void sendfilebutton() {
         // once that send has ended.
         char text[sendpathcapacity + 64];
         std::snprintf(text, sizeof text, "正在发送文件%s，请等待", utf8togbk(sendpath).c_str());
-        showstatus(text, 1);
+        statusio.show(text, 1);
         return;
     }
-    showstatus("按下发送按钮", 1);
+    statusio.show("按下发送按钮", 1);
     std::string path;
     if (!theplatform || !theplatform->openfiledialog("所有文件(*.*)|*.*||", "", path)) return;
     // A path is never cut: one the system cannot take, or a file that is not
@@ -31,7 +31,7 @@ void sendfilebutton() {
     std::memcpy(sendpath, path.data(), path.size());
     char text[sendpathcapacity + 64];
     std::snprintf(text, sizeof text, "请稍等，正在发送文件%s", utf8togbk(sendpath).c_str());
-    showstatus(text, 1);
+    statusio.show(text, 1);
     sendbusy = true;
     try {
         std::thread(sendfilethread, sendpath).detach();
@@ -40,7 +40,7 @@ void sendfilebutton() {
         sendbusy = false;
         return;
     }
-    showstatus(text, 1);
+    statusio.show(text, 1);
 }
 
 void stopsendbutton() { transferstate.stoprequest = 1; }

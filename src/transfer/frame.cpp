@@ -1,4 +1,6 @@
 #include "transfer/frame.h"
+#include "base/clock.h"
+#include "base/plainfile.h"
 #include <cstring>
 
 void putle(uint8_t* p, uint64_t v, int bytes) {
@@ -30,26 +32,21 @@ int64_t transferidentity(int64_t size, const char* name, const char* timetext) {
     return int64_t(id);
 }
 
-std::string modtimetext(time_t t) {
-    char buf[128] = {};
-    struct tm tm {};
-    if (localtime_r(&t, &tm)) strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
+std::string modtimetext(int64_t t) { return localdatetime(t); }
 
-void fillstatrecord(uint8_t* rec, const struct stat& st) {
+void fillstatrecord(uint8_t* rec, const fileinfo& st) {
     std::memset(rec, 0, 48);
-    putle(rec + 0, uint64_t(st.st_dev), 4);
-    putle(rec + 4, uint64_t(st.st_ino), 2);
-    putle(rec + 6, uint64_t(st.st_mode), 2);
-    putle(rec + 8, uint64_t(st.st_nlink), 2);
-    putle(rec + 10, uint64_t(st.st_uid), 2);
-    putle(rec + 12, uint64_t(st.st_gid), 2);
-    putle(rec + 16, uint64_t(st.st_rdev), 4);
-    putle(rec + 20, uint64_t(st.st_size), 4);
-    putle(rec + stat_atime_at, uint64_t(int64_t(st.st_atime)), 8);
-    putle(rec + stat_mtime_at, uint64_t(int64_t(st.st_mtime)), 8);
-    putle(rec + stat_ctime_at, uint64_t(int64_t(st.st_ctime)), 8);
+    putle(rec + 0, st.device, 4);
+    putle(rec + 4, st.inode, 2);
+    putle(rec + 6, st.mode, 2);
+    putle(rec + 8, st.links, 2);
+    putle(rec + 10, st.uid, 2);
+    putle(rec + 12, st.gid, 2);
+    putle(rec + 16, st.rdev, 4);
+    putle(rec + 20, uint64_t(st.size), 4);
+    putle(rec + stat_atime_at, uint64_t(st.atime), 8);
+    putle(rec + stat_mtime_at, uint64_t(st.mtime), 8);
+    putle(rec + stat_ctime_at, uint64_t(st.ctime), 8);
 }
 
 void makeheader(uint8_t* f, int64_t id, int64_t size, const char* name, const uint8_t* rec) {

@@ -16,9 +16,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string>
-#include <sys/stat.h>
+
+struct fileinfo;
 
 constexpr int frameid_at = 2;
 constexpr int frameindex_at = 10;
@@ -56,10 +56,11 @@ const char* lastcomponent(const char* path);
 int64_t transferidentity(int64_t size, const char* name, const char* timetext);
 
 // "%Y-%m-%d %H:%M:%S" of t in local time, the text the identity covers.
-std::string modtimetext(time_t t);
+std::string modtimetext(int64_t t);
 
-// The 48-byte record from a stat result; the creation field carries st_ctime.
-void fillstatrecord(uint8_t* rec, const struct stat& st);
+// The 48-byte record from what the system knows of the file; the creation
+// field carries its status-change time.
+void fillstatrecord(uint8_t* rec, const fileinfo& st);
 inline int64_t recordtime(const uint8_t* rec, int at) { return get64(rec + at); }
 
 // Header frame: clears bytes 2..297 and fills them; name is cut to 100 bytes.

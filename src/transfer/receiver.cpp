@@ -1,5 +1,5 @@
 #include "transfer/transfer.h"
-#include "app/textconv.h"
+#include "base/textconv.h"
 #include "transfer/frame.h"
 #include "transfer/save.h"
 #include <cstdio>

@@ -1,13 +1,12 @@
 #include "transfer/sender.h"
-#include "app/textconv.h"
-#include "platform/oserror.h"
-#include "platform/plainfile.h"
+#include "base/textconv.h"
+#include "base/oserror.h"
+#include "base/plainfile.h"
 #include "transfer/frame.h"
 #include "transfer/transfer.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 
 char sendpath[sendpathcapacity];
@@ -70,8 +69,8 @@ bool sendfile(const char* path, int pausems) {
         return false;
     }
 
-    struct stat st {};
-    if (stat(path, &st) != 0) {
+    fileinfo st;
+    if (!fileinfoof(path, &st)) {
         fail("get stat error!", errno);
         return false;
     }
@@ -81,20 +80,20 @@ bool sendfile(const char* path, int pausems) {
     const std::string shown = utf8togbk(path);
     const std::string name = utf8togbk(lastcomponent(path));
     char message[pathcapacity + 64] = {};
-    if (st.st_size > maxtransfersize) {
+    if (st.size > maxtransfersize) {
         // The receiver would refuse it; say so here instead of sending frames
         // that nobody keeps.
         std::snprintf(message, sizeof message, "文件%s太大，无法发送", shown.c_str());
         report(message, 1);
         return false;
     }
-    std::string timetext = modtimetext(st.st_mtime);
-    int64_t id = transferidentity(int64_t(int32_t(st.st_size)), name.c_str(), timetext.c_str());
+    std::string timetext = modtimetext(st.mtime);
+    int64_t id = transferidentity(int64_t(int32_t(st.size)), name.c_str(), timetext.c_str());
 
     uint8_t frame[framesize] = {};
     uint8_t record[statrecordsize];
     fillstatrecord(record, st);
-    makeheader(frame, id, int64_t(st.st_size), name.c_str(), record);
+    makeheader(frame, id, int64_t(st.size), name.c_str(), record);
     if (!sendbytes(frame, framesize)) {
         fail("error to send rs232", lasterror);
         return false;
@@ -102,7 +101,7 @@ bool sendfile(const char* path, int pausems) {
 
     char waiting[pathcapacity + 64] = {};
     std::snprintf(waiting, sizeof waiting, "请稍等,正在发送文件%s...", shown.c_str());
-    int64_t n = int64_t(st.st_size) / packetbytes + 1;
+    int64_t n = int64_t(st.size) / packetbytes + 1;
 
     plainopen why;
     int fd = openplainread(path, &why);

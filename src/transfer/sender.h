@@ -5,7 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include "platform/plainfile.h"
+#include "base/plainfile.h"
 
 constexpr int sendpathcapacity = int(pathcapacity);   // bytes, NUL included: the longest path the system takes
 constexpr int sendpausems = 10000;      // wait after the last data frame

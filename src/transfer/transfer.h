@@ -11,7 +11,7 @@
 // themselves around what they draw or edit; callers need not hold it, and
 // should not, because a complete file is saved inside receivepacket.
 #pragma once
-#include "serial/split.h"
+#include "transfer/split.h"
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

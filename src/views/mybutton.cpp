@@ -1,5 +1,6 @@
 #include "views/mybutton.h"
-#include "app/bitmapwin.h"
+#include "views/events.h"
+#include "views/host.h"
 #include "draw/mysurface.h"
 #include <cstring>
 
@@ -55,7 +56,7 @@ void buttongroup::draw() {
 }
 
 bool buttongroup::event(int32_t type, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
-    if (type != 0) return false;
+    if (type != eventlbuttondown) return false;
     for (int32_t i = 0; i < count; i++) {
         mybutton* b = buttons[i];
         b->clicked = 0;
@@ -63,14 +64,12 @@ bool buttongroup::event(int32_t type, int32_t x, int32_t y, int32_t, int32_t, in
             b->pressed = 1;
             b->clicked = 1;
             b->draw();
-            if (mainwin) {
-                mainwin->refresh();
-                mainwin->holdframe();
-            }
+            windowio.refresh();
+            windowio.holdframe();
             b->pressed = 0;
             b->draw();
-            if (mainwin) mainwin->refresh();
-            if (b->clicked && mainwin) mainwin->dispatch(300 + i, 0, 0, 0, 0, 0);
+            windowio.refresh();
+            if (b->clicked) windowio.dispatch(eventbutton + i, 0, 0, 0, 0, 0);
             return true;
         }
     }

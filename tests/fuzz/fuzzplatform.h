@@ -6,7 +6,7 @@
 #include "app/bitmapwin.h"
 #include "app/daviddlg.h"
 #include "editor/editview.h"
-#include "platform/platform.h"
+#include "base/platform.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -5,12 +5,12 @@
 // ThreadSanitizer this is the check that the one ui lock and the port's write
 // lock keep them apart; in any build it checks that nothing is lost or torn.
 #include "app/bitmapwin.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
 #include "testpty.h"
 #include "serial/rs232.h"
-#include "serial/split.h"
+#include "transfer/split.h"
 #include "transfer/frame.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"

@@ -1,7 +1,7 @@
 // lumi-peer as a user meets it: its errors, and its pseudo-terminal mode
 // with lumi (the headless window) connected to the link it makes.
 #include "app/bitmapwin.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
 #include "serial/rs232.h"

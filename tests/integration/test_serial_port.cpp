@@ -1,7 +1,7 @@
 // The termios layer on a real pseudo-terminal: the line is raw both ways,
 // takes any rate, reads with a timeout that another descriptor can cut
 // short, writes whole, and says when the other side has gone.
-#include "platform/serialport.h"
+#include "base/serialport.h"
 #include "testpty.h"
 #include <gtest/gtest.h>
 #include <asm/ioctls.h>

@@ -5,7 +5,7 @@
 #include "app/bitmapwin.h"
 #include "app/statusbar.h"
 #include "app/statuslog.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
 #include "serial/rs232.h"

@@ -1,7 +1,7 @@
 // A platform without a display for tests: scripted dialog answers, an
 // in-memory clipboard, a settable left Shift, and a count of presentations.
 #pragma once
-#include "platform/platform.h"
+#include "base/platform.h"
 #include <deque>
 #include <string>
 

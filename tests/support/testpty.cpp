@@ -1,6 +1,6 @@
 #include "testpty.h"
 #include "platform/pty.h"
-#include "platform/serialport.h"
+#include "base/serialport.h"
 #include <filesystem>
 #include <system_error>
 

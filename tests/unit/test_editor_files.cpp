@@ -1,8 +1,8 @@
 // Editor files and clipboard: tidytext, load, save, save as, clear, copy,
 // cut, paste, with their messages and questions, on real files.
 #include "test_editor_fixture.h"
-#include "platform/oserror.h"
-#include "platform/plainfile.h"
+#include "base/oserror.h"
+#include "base/plainfile.h"
 #include "transfer/sender.h"
 #include <fstream>
 #include <sstream>

@@ -4,7 +4,7 @@
 #pragma once
 #include "app/bitmapwin.h"
 #include "app/daviddlg.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "draw/font.h"
 #include "editor/editview.h"
 #include "headless.h"

@@ -4,7 +4,7 @@
 // its last byte between two scrollback drops, so typed keys and Enter were
 // refused ("内容已满") and typed lines never reached the line.
 #include "app/bitmapwin.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Why a port did not open: the failure kinds of the open's error codes, the
 // texts shown for them, and the port listing read from a sysfs-like tree.
-#include "platform/portcause.h"
+#include "base/portcause.h"
 #include "serial/opencause.h"
 #include <gtest/gtest.h>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // The splitting of received bytes into text and transfer frames, as a table:
 // a byte sequence and the pieces the receive processing takes from it, one
 // after the other, until a piece has to wait for more bytes.
-#include "serial/split.h"
+#include "transfer/split.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

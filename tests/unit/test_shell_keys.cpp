@@ -3,7 +3,7 @@
 // desktop's edge.
 #include "app/keys.h"
 #include "app/showable.h"
-#include "app/textconv.h"
+#include "base/textconv.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // right-Shift gesture of the key handlers.
 #include "app/bitmapwin.h"
 #include "app/statusbar.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "draw/mysurface.h"
 #include "headless.h"
 #include <gtest/gtest.h>

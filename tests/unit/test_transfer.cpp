@@ -1,6 +1,7 @@
 // The transfer code without a port: frames, identity, status record, the
 // receiver's rules, saving, and the sender writing into a capture.
-#include "app/textconv.h"
+#include "base/plainfile.h"
+#include "base/textconv.h"
 #include "transfer/frame.h"
 #include "transfer/save.h"
 #include "transfer/sender.h"
@@ -171,18 +172,18 @@ TEST(frame, header_layout_and_name_cut) {
 }
 
 TEST(frame, status_record_cuts_to_field_widths) {
-    struct stat st {};
-    st.st_dev = 0x1122334455ULL;
-    st.st_ino = 0xABCDEF12345ULL;
-    st.st_mode = 0100644;
-    st.st_nlink = 0x10002;
-    st.st_uid = 70000;     // wider than 16 bits
-    st.st_gid = 0xFFFF;
-    st.st_rdev = 0x0102030405ULL;
-    st.st_size = 0x1'2345'6789LL;
-    st.st_atime = 1111111111;
-    st.st_mtime = -2;
-    st.st_ctime = 4102444800LL;   // beyond 32 bits
+    fileinfo st;
+    st.device = 0x1122334455ULL;
+    st.inode = 0xABCDEF12345ULL;
+    st.mode = 0100644;
+    st.links = 0x10002;
+    st.uid = 70000;     // wider than 16 bits
+    st.gid = 0xFFFF;
+    st.rdev = 0x0102030405ULL;
+    st.size = 0x1'2345'6789LL;
+    st.atime = 1111111111;
+    st.mtime = -2;
+    st.ctime = 4102444800LL;   // beyond 32 bits
     uint8_t r[48];
     fillstatrecord(r, st);
     EXPECT_EQ(getle(r + 0, 4), 0x22334455u);

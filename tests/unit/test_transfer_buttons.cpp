@@ -2,7 +2,7 @@
 // dialog, the path copy, one send at a time, the stop flag.
 #include "app/bitmapwin.h"
 #include "app/statusbar.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "headless.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"

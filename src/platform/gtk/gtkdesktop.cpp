@@ -1,7 +1,7 @@
 #include "platform/gtk/gtkdesktop.h"
 #include "app/showable.h"
-#include "app/textconv.h"
-#include "app/uilock.h"
+#include "base/textconv.h"
+#include "base/uilock.h"
 #include <cctype>
 
 namespace {

@@ -2,7 +2,7 @@
 // choosers, yes/no questions, the clipboard, and the About box. Window thread
 // only.
 #pragma once
-#include "platform/platform.h"
+#include "base/platform.h"
 #include <gtk/gtk.h>
 #include <string>
 

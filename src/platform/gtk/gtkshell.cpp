@@ -9,9 +9,9 @@
 #include "app/bitmapwin.h"
 #include "app/daviddlg.h"
 #include "app/keys.h"
-#include "app/uilock.h"
+#include "base/uilock.h"
 #include "platform/gtk/gtkdesktop.h"
-#include "platform/platform.h"
+#include "base/platform.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>

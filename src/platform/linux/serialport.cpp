@@ -1,13 +1,14 @@
 // termios on Linux. <asm/termbits.h> gives the kernel's own struct termios2,
 // which carries the exact rate in c_ispeed/c_ospeed with BOTHER; it clashes
 // with glibc's <termios.h>, so this file uses the kernel interface alone.
-#include "platform/serialport.h"
+#include "base/serialport.h"
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -201,4 +202,24 @@ int serialclose(int fd) {
     xioctl(fd, TIOCNXCL, nullptr);
     if (close(fd) < 0 && errno != EINTR) return fail(errno);
     return 0;
+}
+
+int wakeopen() { return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+void wakepost(int wakefd) {
+    if (wakefd < 0) return;
+    uint64_t one = 1;
+    ssize_t r = write(wakefd, &one, sizeof one);
+    (void)r;
+}
+
+void wakedrain(int wakefd) {
+    if (wakefd < 0) return;
+    uint64_t v;
+    ssize_t r = read(wakefd, &v, sizeof v);
+    (void)r;
+}
+
+void wakeclose(int wakefd) {
+    if (wakefd >= 0) close(wakefd);
 }

@@ -56,3 +56,13 @@ int serialclose(int fd);
 int serialerrno();            // errno-style code of this thread's last failure
 const char* serialerror();    // its text (English), "" when none
 bool serialgone();            // that failure means the device is gone
+
+// A wake-up for a thread waiting in serialread: a descriptor to pass as its
+// wakefd. wakeopen answers it, or -1 when none can be made (a waiting read
+// then runs to its own timeout). wakepost makes it readable, so the waiting
+// read returns 0 at once; wakedrain spends what was posted. All three accept
+// -1 and then do nothing. Any thread.
+int wakeopen();
+void wakepost(int wakefd);
+void wakedrain(int wakefd);
+void wakeclose(int wakefd);

@@ -1,4 +1,4 @@
-#include "app/uilock.h"
+#include "base/uilock.h"
 
 thread_local int uimutex::depth = 0;
 

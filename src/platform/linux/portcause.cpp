@@ -1,5 +1,5 @@
 // The failure kinds of a Linux tty open and the port listing from sysfs.
-#include "platform/portcause.h"
+#include "base/portcause.h"
 #include <algorithm>
 #include <cctype>
 #include <cerrno>

@@ -1,3 +1,3 @@
-#include "platform/platform.h"
+#include "base/platform.h"
 
 platform* theplatform = nullptr;

@@ -1,8 +1,9 @@
-#include "platform/oserror.h"
+#include "base/oserror.h"
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
+#include "base/textconv.h"
+#include <string>
 
 namespace {
 
@@ -43,33 +44,11 @@ const char* oserrortext(int err) {
     for (const cause& c : causes)
         if (c.err == err) return c.text;
     thread_local char out[fallbackcapacity];
-    char buf[fallbackcapacity];
-    // The GNU strerror_r answers a pointer, not always into buf.
-    const char* sys = strerror_r(err, buf, sizeof buf);
     // The system speaks the locale's encoding, UTF-8 on any current desktop
     // (plain ASCII in the C locale, which UTF-8 covers).
-    size_t o = 0;
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd != iconv_t(-1)) {
-        char* ip = const_cast<char*>(sys);
-        size_t il = std::strlen(sys);
-        char* op = out;
-        size_t ol = sizeof out - 1;
-        while (il > 0 && ol > 0) {
-            if (iconv(cd, &ip, &il, &op, &ol) != size_t(-1)) break;
-            if (errno != EILSEQ && errno != EINVAL) break;
-            // A character GBK lacks, or a broken sequence: one '?' for its first byte.
-            *op++ = '?';
-            ol--;
-            ip++;
-            il--;
-            while (il > 0 && (uint8_t(*ip) & 0xC0) == 0x80) ip++, il--;
-        }
-        o = size_t(op - out);
-        iconv_close(cd);
-    } else {
-        for (; sys[o] && uint8_t(sys[o]) < 0x80 && o < sizeof out - 1; o++) out[o] = sys[o];
-    }
+    std::string text = utf8togbk(systemerror(err));
+    size_t o = text.size() < sizeof out - 1 ? text.size() : sizeof out - 1;
+    std::memcpy(out, text.data(), o);
     out[o] = 0;
     return out;
 }

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "base/clock.h"
 #include <cstdio>
 #include <ctime>
 
@@ -10,4 +10,12 @@ void clocktext(char* out) {
     std::snprintf(out, clocktextsize, "%02u:%02u:%02u.%03u", unsigned(local.tm_hour) % 24u,
                   unsigned(local.tm_min) % 60u, unsigned(local.tm_sec) % 61u,
                   unsigned(now.tv_nsec / 1000000) % 1000u);
+}
+
+std::string localdatetime(int64_t t) {
+    char buf[128] = {};
+    time_t when = time_t(t);
+    struct tm tm {};
+    if (localtime_r(&when, &tm)) strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
 }

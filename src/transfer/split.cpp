@@ -1,4 +1,4 @@
-#include "serial/split.h"
+#include "transfer/split.h"
 #include <algorithm>
 #include <cstring>
 

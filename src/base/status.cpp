@@ -1,0 +1,7 @@
+#include "base/status.h"
+
+namespace {
+void nowhere(const char*, int) {}
+} // namespace
+
+statushooks statusio = {nowhere, nowhere, nowhere};

@@ -1,0 +1,8 @@
+// The transfer buttons. Window thread, ui lock held.
+#pragma once
+
+// "发送文件": asks for a file and starts sending it on a thread of its own;
+// while a send runs, says so instead.
+void sendfilebutton();
+// "停止发送": asks the running send to stop after its current frame.
+void stopsendbutton();
