@@ -1,5 +1,6 @@
 #include "app/bitmapwin.h"
 #include "app/commands.h"
+#include "app/liveoptions.h"
 #include "app/statusbar.h"
 #include "app/uilock.h"
 #include "platform/platform.h"
@@ -45,7 +46,10 @@ bool amybitmapwin::dispatch(int32_t type, int32_t a, int32_t b, int32_t c, int32
         // nothing of the router's own
     } else if (type >= 300) {
         switch (type) {
-        case 307: rs232open(); break;
+        case 307:
+            connectoptions();
+            rs232open();
+            break;
         case 308: disconnectbutton(); break;
         case 309: sendfilebutton(); break;
         case 310: stopsendbutton(); break;

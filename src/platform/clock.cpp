@@ -11,3 +11,9 @@ void clocktext(char* out) {
                   unsigned(local.tm_min) % 60u, unsigned(local.tm_sec) % 61u,
                   unsigned(now.tv_nsec / 1000000) % 1000u);
 }
+
+int64_t steadyms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}

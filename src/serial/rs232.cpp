@@ -9,6 +9,7 @@
 #include "platform/portcause.h"
 #include "platform/serialport.h"
 #include "serial/opencause.h"
+#include "serial/rxtap.h"
 #include "serial/split.h"
 #include "serial/writer.h"
 #include "transfer/transfer.h"
@@ -56,6 +57,8 @@ long readinto(CLRS232* s, int waitms, int wakefd) {
     int32_t want = room < readmax ? room : readmax;
     long n = serialread(s->hcom, s->rxbuf + s->rxfill, size_t(want), waitms, wakefd);
     if (n <= 0) return n;
+    // The capture log sees every byte before a compaction may drop any.
+    if (receivetap* t = currenttap()) t->read(s->rxbuf + s->rxfill, int32_t(n));
     s->rxfill += int32_t(n);
     if (s->rxfill > rxcompactat) {
         int32_t u = s->rxfill - s->rxused;
@@ -225,6 +228,7 @@ bool CLRS232::onidle(int32_t) {
     if (got > 0) lastbytes = std::chrono::steady_clock::now();
     if (got > 0 && processing) processing(uint32_t(got));
     else if (got == 0 && !gone && !failed && processing == rs232receive) releaseheld();
+    if (receivetap* t = currenttap()) t->idle();
     if (gone) portlost(this, gen);
     else if (failed) usleep(10000);   // a failing line is not read in a tight loop
     return true;
@@ -363,6 +367,7 @@ void rs232close() {
     serialclose(s->hcom);
     s->hcom = -1;
     s->generation++;
+    if (receivetap* t = currenttap()) t->closed();
 }
 
 void disconnectbutton() {
@@ -387,7 +392,11 @@ bool rs232receiveonce(bool held) {
         rxpiece piece = held ? splitheld(p, s->rxfill - s->rxused) : splitreceived(p, s->rxfill - s->rxused);
         if (piece.kind == piecekind::wait) return false;
         if (piece.kind == piecekind::text) {
-            if (mainwin->mainedit) mainwin->mainedit->addreceived(reinterpret_cast<const char*>(p), piece.length);
+            if (editview* e = mainwin->mainedit) {
+                receivetap* t = currenttap();
+                if (!t || !t->text(e, reinterpret_cast<const char*>(p), piece.length))
+                    e->addreceived(reinterpret_cast<const char*>(p), piece.length);
+            }
             s->rxused += piece.length;
             char text[portnamecapacity + 48];
             std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portname, piece.length);
