@@ -90,7 +90,7 @@ commandline parsecommandline(int argc, const char* const* argv) {
 }
 
 std::string usagetext() {
-    return "用法：lumi [选项] [串口 [波特率]]\n"
+    return "用法：lumi [串口 [波特率]] [选项...]\n"
            "      lumi --help | --version\n"
            "\n"
            "给出串口时，lumi 启动后立即以该波特率（默认 115200）连接它，\n"

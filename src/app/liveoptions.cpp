@@ -73,15 +73,13 @@ void optiontap::failed(const std::string& why) {
     install();
 }
 
-enteraction enterline(const char* typed, int32_t n) {
+enteraction enterline(const char* typed, int32_t n, char* message, int32_t cap) {
     editview* e = mainwin ? mainwin->mainedit : nullptr;
     if (hexsend) {
         std::vector<uint8_t> bytes(size_t(n) / 2 + 1);
         hexline r = parsehexline(typed, n, bytes.data());
         if (r.fault != hexfault::none) {
-            char text[160];
-            hexfaulttext(r, typed, n, text, sizeof text);
-            showeditmessage(text);
+            hexfaulttext(r, typed, n, message, cap);
             return enteraction::refused;
         }
         if (r.count > 0 && e && e->sendfunc) e->sendfunc(reinterpret_cast<const char*>(bytes.data()), uint32_t(r.count));

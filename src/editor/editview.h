@@ -40,7 +40,10 @@ enum class enteraction : uint8_t {
     refused,   // the line is not sent and stays being typed, without a line end
 };
 // Given the typed line without its CR LF; on the window thread, ui lock held.
-using enterfunction = enteraction (*)(const char* typed, int32_t count);
+// For refused it writes why into message (cap bytes, GBK), which the editor
+// shows once the line is back as it was.
+constexpr int32_t entermessagecap = 160;
+using enterfunction = enteraction (*)(const char* typed, int32_t count, char* message, int32_t cap);
 
 // The first byte of a two-byte character whose second byte has not arrived
 // as a character event yet; 0 for none.

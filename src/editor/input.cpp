@@ -161,12 +161,14 @@ void editview::enter() {
         return;
     }
     enteraction act = enteraction::astyped;
-    if (enterfunc) act = enterfunc(text + sendfrom, std::max(p - sendfrom, 0));
+    char why[entermessagecap] = "";
+    if (enterfunc) act = enterfunc(text + sendfrom, std::max(p - sendfrom, 0), why, entermessagecap);
     if (act == enteraction::refused) {
         removebytes(p, p + 2);
         relayoutfold();
         cursortopos(p);
         draw();
+        showeditmessage(why);
         return;
     }
     cursortopos(p + 2);
