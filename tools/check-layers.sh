@@ -17,9 +17,10 @@ declare -A allowed=(
   [views]="base draw"
   [editor]="base draw views"
   [ime]="base draw views"
+  [options]="base"
   [serial]="base transfer"
   [transfer]="base"
-  [app]="base draw views editor ime serial transfer"
+  [app]="base draw views editor ime options serial transfer"
   [peer]="base serial transfer"
 )
 entrypoints="app/main.cpp peer/main.cpp"

@@ -1,6 +1,7 @@
 #include "app/bitmapwin.h"
 #include "views/events.h"
 #include "app/commands.h"
+#include "app/liveoptions.h"
 #include "app/statusbar.h"
 #include "base/uilock.h"
 #include "base/platform.h"
@@ -46,7 +47,10 @@ bool amybitmapwin::dispatch(int32_t type, int32_t a, int32_t b, int32_t c, int32
         // nothing of the router's own
     } else if (type >= eventbutton) {
         switch (type) {
-        case buttonconnect: rs232open(); break;
+        case buttonconnect:
+            connectoptions();
+            rs232open();
+            break;
         case buttondisconnect: disconnectbutton(); break;
         case buttonsendfile: sendfilebutton(); break;
         case buttonstopsend: stopsendbutton(); break;

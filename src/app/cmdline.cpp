@@ -40,6 +40,28 @@ commandline parsecommandline(int argc, const char* const* argv) {
             options = false;
             continue;
         }
+        if (options && !std::strcmp(a, "--timestamps")) {
+            c.options.timestamps = true;
+            continue;
+        }
+        if (options && !std::strcmp(a, "--hex")) {
+            c.options.hex = true;
+            continue;
+        }
+        if (options && !std::strcmp(a, "--hex-send")) {
+            c.options.hexsend = true;
+            continue;
+        }
+        if (options && (!std::strcmp(a, "--log") || !std::strncmp(a, "--log=", 6))) {
+            const char* path = a[5] == '=' ? a + 6 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (!path || !*path) {
+                c.what = commandline::bad;
+                c.problem = "--log 后面缺少文件名";
+                return c;
+            }
+            c.options.logpath = path;
+            continue;
+        }
         if (options && isoption(a)) {
             c.what = commandline::bad;
             c.problem = std::string("未知选项：") + a;
@@ -68,7 +90,7 @@ commandline parsecommandline(int argc, const char* const* argv) {
 }
 
 std::string usagetext() {
-    return "用法：lumi [串口 [波特率]]\n"
+    return "用法：lumi [串口 [波特率]] [选项...]\n"
            "      lumi --help | --version\n"
            "\n"
            "给出串口时，lumi 启动后立即以该波特率（默认 115200）连接它，\n"
@@ -77,6 +99,10 @@ std::string usagetext() {
            "串口：/dev/ttyUSB0、/dev/serial/by-id/... 这样的路径，\n"
            "      COM1（即 /dev/ttyS0）或 ttyUSB0（即 /dev/ttyUSB0）这样的名字。\n"
            "\n"
+           "  --log 文件     把接收到的每个字节原样追加到文件\n"
+           "  --timestamps   每个接收行前加上时间 [时:分:秒.毫秒]\n"
+           "  --hex          接收的字节显示为十六进制\n"
+           "  --hex-send     按回车时把输入的十六进制当作字节发送\n"
            "  -h, --help     显示本说明后退出\n"
            "  -V, --version  显示版本后退出\n"
            "\n"

@@ -1,5 +1,6 @@
-// lumi's command line: `lumi [PORT [BAUD]]`, --help and --version.
+// lumi's command line: `lumi [OPTIONS] [PORT [BAUD]]`, --help and --version.
 #pragma once
+#include "options/optionset.h"
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,7 @@ struct commandline {
     std::string port;       // empty: lumi.txt at each connect
     int32_t baud = 0;       // with a port: its rate, 115200 when none was given
     std::string problem;    // for bad: what was wrong (GBK)
+    optionset options;      // --log PATH (or --log=PATH), --timestamps, --hex, --hex-send
 };
 
 // Reads the arguments after the program's name. --help (or -h) and
@@ -16,7 +18,8 @@ struct commandline {
 // they can be looked for before the toolkit has taken its own options out.
 // Otherwise: any other argument that begins with '-' (but "-" alone, and
 // anything after "--") is an unknown option; a third argument is one too
-// many; BAUD must be a decimal number from 1 to 2147483647.
+// many; BAUD must be a decimal number from 1 to 2147483647. --log needs a
+// path that is not empty.
 commandline parsecommandline(int argc, const char* const* argv);
 
 // The usage text (GBK, ending in a newline).

@@ -5,6 +5,7 @@
 #include "views/events.h"
 #include "app/cmdline.h"
 #include "app/daviddlg.h"
+#include "app/liveoptions.h"
 #include "app/statuslog.h"
 #include "base/textconv.h"
 #include "draw/mysurface.h"
@@ -21,9 +22,15 @@ namespace {
 // initialisation, before anything can draw a character.
 mysurface defaultsurface;
 
-// A port on the command line: connect as "连接" would, as soon as the
-// window is there.
-void connectatstart() { mainwin->dispatch(buttonconnect, 0, 0, 0, 0, 0); }
+optionset startoptions;
+bool connectnow = false;
+
+// Once the window is there: the command line's options, and with a port on
+// it, a connect as "连接" would make.
+void atstart() {
+    turnonoptions(startoptions);
+    if (connectnow) mainwin->dispatch(buttonconnect, 0, 0, 0, 0, 0);
+}
 
 int usageerror(const std::string& problem) {
     std::fprintf(stderr, "lumi: %s\n\n%s", gbktoutf8(problem).c_str(), gbktoutf8(usagetext()).c_str());
@@ -47,8 +54,13 @@ int main(int argc, char** argv) {
     line = parsecommandline(argc - 1, argv + 1);
     if (line.what == commandline::bad) return usageerror(line.problem);
     setstatuslog(stderr);
-    if (!line.port.empty()) setcommandport(line.port.c_str(), line.baud);
+    if (!line.port.empty()) {
+        setcommandport(line.port.c_str(), line.baud);
+        ignoreconfigwords();
+    }
+    startoptions = line.options;
+    connectnow = !line.port.empty();
     gtkstart(&argc, &argv);
     DavidDlg dlg;
-    gtkrun(dlg, LUMI_VERSION, line.port.empty() ? nullptr : connectatstart);
+    gtkrun(dlg, LUMI_VERSION, atstart);
 }

@@ -5,6 +5,7 @@
 #include "base/uilock.h"
 #include "editor/editview.h"
 #include "serial/rs232.h"
+#include "serial/rxtap.h"
 #include "transfer/transfer.h"
 #include "views/host.h"
 
@@ -41,7 +42,10 @@ int32_t windowwidth() { return mainwin ? mainwin->width : 30; }
 bool serialready() { return mainwin != nullptr; }
 
 void serialtext(const char* bytes, int32_t n) {
-    if (mainwin && mainwin->mainedit) mainwin->mainedit->addreceived(bytes, n);
+    if (!mainwin || !mainwin->mainedit) return;
+    // The receive options may show the text otherwise (stamped, as hex).
+    receivetap* t = currenttap();
+    if (!t || !t->text(bytes, n)) mainwin->mainedit->addreceived(bytes, n);
 }
 
 void serialconnected() {

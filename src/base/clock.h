@@ -14,3 +14,6 @@ void clocktext(char* out);
 // "%Y-%m-%d %H:%M:%S" of t (seconds since 1970 UTC) in local time; "" when
 // the time cannot be shown. Any thread.
 std::string localdatetime(int64_t t);
+
+// A steady clock in milliseconds (not the time of day: it never steps back).
+int64_t steadyms();

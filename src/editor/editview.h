@@ -33,6 +33,18 @@ static_assert(LUMI_TEXTCAPACITY != 1000000 || (maxlinestarts == 100000 && typing
 
 using sendfunction = void (*)(const char* bytes, uint32_t count);
 
+// What Enter does with a typed line, when the editor has an enterfunc.
+enum class enteraction : uint8_t {
+    astyped,   // the line and its CR LF go to sendfunc as usual
+    handled,   // the function has sent what was to be sent; the line counts as sent
+    refused,   // the line is not sent and stays being typed, without a line end
+};
+// Given the typed line without its CR LF; on the window thread, ui lock held.
+// For refused it writes why into message (cap bytes, GBK), which the editor
+// shows once the line is back as it was.
+constexpr int32_t entermessagecap = 160;
+using enterfunction = enteraction (*)(const char* typed, int32_t count, char* message, int32_t cap);
+
 // The first byte of a two-byte character whose second byte has not arrived
 // as a character event yet; 0 for none.
 extern uint8_t pendinglead;
@@ -55,6 +67,7 @@ class editview : public amyview {
 public:
     int32_t sendfrom = 0;      // typed text not yet sent starts here
     sendfunction sendfunc = nullptr;
+    enterfunction enterfunc = nullptr;   // none: every typed line goes to sendfunc
     uint8_t enabled = 0;
     char* filename;            // pathcapacity bytes, zero-terminated
     int32_t ignoremoves = 10;

@@ -161,10 +161,21 @@ void editview::enter() {
         full();
         return;
     }
+    enteraction act = enteraction::astyped;
+    char why[entermessagecap] = "";
+    if (enterfunc) act = enterfunc(text + sendfrom, std::max(p - sendfrom, 0), why, entermessagecap);
+    if (act == enteraction::refused) {
+        removebytes(p, p + 2);
+        relayoutfold();
+        cursortopos(p);
+        draw();
+        showeditmessage(why);
+        return;
+    }
     cursortopos(p + 2);
     draw();
     if (length > sendfrom) {
-        if (sendfunc) sendfunc(text + sendfrom, uint32_t(length - sendfrom));
+        if (sendfunc && act == enteraction::astyped) sendfunc(text + sendfrom, uint32_t(length - sendfrom));
         sendfrom = length;
     }
 }

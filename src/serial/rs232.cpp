@@ -6,6 +6,7 @@
 #include "base/portcause.h"
 #include "base/serialport.h"
 #include "serial/opencause.h"
+#include "serial/rxtap.h"
 #include "transfer/split.h"
 #include "serial/writer.h"
 #include "transfer/transfer.h"
@@ -61,6 +62,8 @@ long readinto(CLRS232* s, int waitms, int wakefd) {
     int32_t want = room < readmax ? room : readmax;
     long n = serialread(s->hcom, s->rxbuf + s->rxfill, size_t(want), waitms, wakefd);
     if (n <= 0) return n;
+    // The capture log sees every byte before a compaction may drop any.
+    if (receivetap* t = currenttap()) t->read(s->rxbuf + s->rxfill, int32_t(n));
     s->rxfill += int32_t(n);
     if (s->rxfill > rxcompactat) {
         int32_t u = s->rxfill - s->rxused;
@@ -228,6 +231,7 @@ bool CLRS232::onidle(int32_t) {
     if (got > 0) lastbytes = std::chrono::steady_clock::now();
     if (got > 0 && processing) processing(uint32_t(got));
     else if (got == 0 && !gone && !failed && processing == rs232receive) releaseheld();
+    if (receivetap* t = currenttap()) t->idle();
     if (gone) portlost(this, gen);
     else if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(10));   // a failing line is not read in a tight loop
     return true;
@@ -366,6 +370,7 @@ void rs232close() {
     serialclose(s->hcom);
     s->hcom = -1;
     s->generation++;
+    if (receivetap* t = currenttap()) t->closed();
 }
 
 void disconnectbutton() {

@@ -9,6 +9,7 @@
 #include "app/bitmapwin.h"
 #include "app/daviddlg.h"
 #include "app/keys.h"
+#include "app/liveoptions.h"
 #include "base/uilock.h"
 #include "platform/gtk/gtkdesktop.h"
 #include "base/platform.h"
@@ -255,6 +256,38 @@ gboolean onclose(GtkWidget*, GdkEvent*, gpointer) {
 
 void onabout(GtkMenuItem*, gpointer) { showabout(GTK_WINDOW(window), programversion); }
 
+// The options' check items; their marks are set from the options' state each
+// time the menu opens (a failing log turns itself off meanwhile).
+struct optionitem {
+    optionkind kind;
+    const char* label;
+    GtkWidget* item;
+};
+optionitem optionitems[] = {
+    {optionkind::log, "接收记录到文件(_L)", nullptr},
+    {optionkind::timestamps, "时间戳(_T)", nullptr},
+    {optionkind::hex, "十六进制显示(_H)", nullptr},
+    {optionkind::hexsend, "十六进制发送(_X)", nullptr},
+};
+bool markingoptions = false;   // the marks are being set, not toggled by the user
+
+void onoptiontoggled(GtkCheckMenuItem* item, gpointer data) {
+    if (markingoptions) return;
+    const optionitem* o = static_cast<const optionitem*>(data);
+    setoption(o->kind, gtk_check_menu_item_get_active(item));
+    // The log may have failed to open: the mark shows what is.
+    markingoptions = true;
+    gtk_check_menu_item_set_active(item, optionon(o->kind));
+    markingoptions = false;
+}
+
+void onmenushow(GtkWidget*, gpointer) {
+    markingoptions = true;
+    for (optionitem& o : optionitems)
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(o.item), optionon(o.kind));
+    markingoptions = false;
+}
+
 GtkWidget* buildheader() {
     GtkWidget* bar = gtk_header_bar_new();
     gtk_header_bar_set_title(GTK_HEADER_BAR(bar), "lumi串口工具");
@@ -263,6 +296,13 @@ GtkWidget* buildheader() {
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(bar), "menu:close");
 
     GtkWidget* menu = gtk_menu_new();
+    for (optionitem& o : optionitems) {
+        o.item = gtk_check_menu_item_new_with_mnemonic(o.label);
+        g_signal_connect(o.item, "toggled", G_CALLBACK(onoptiontoggled), &o);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), o.item);
+    }
+    g_signal_connect(menu, "show", G_CALLBACK(onmenushow), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     GtkWidget* about = gtk_menu_item_new_with_mnemonic("关于 lumi(_A)...");
     g_signal_connect(about, "activate", G_CALLBACK(onabout), nullptr);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), about);

@@ -19,3 +19,9 @@ std::string localdatetime(int64_t t) {
     if (localtime_r(&when, &tm)) strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
 }
+
+int64_t steadyms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}

@@ -1,0 +1,21 @@
+// The receive and send options: a capture log, time stamps, hex display and
+// hex send. All of them are off unless the command line, lumi.txt or the
+// window menu turns them on; while off, lumi receives and sends as it always
+// has.
+#pragma once
+#include <string>
+
+struct optionset {
+    std::string logpath;     // the capture log; empty: none named
+    bool timestamps = false; // "[HH:MM:SS.mmm] " before each received line
+    bool hex = false;        // received text shown as hex pairs
+    bool hexsend = false;    // a typed line is read as hex and sent as bytes
+};
+
+// Reads the words of lumi.txt that follow the port and the rate: "log=PATH",
+// "timestamps", "hex" and "hex-send" set their options in *o; anything else
+// is passed over, so files written for other versions keep working. text is
+// the whole file (NUL-terminated); the first two words are the port and the
+// rate. A word is a run of bytes other than space, tab, CR and LF, so a log
+// path cannot hold a space.
+void readoptionwords(const char* text, optionset* o);
