@@ -1,8 +1,8 @@
 #include "draw/font.h"
 #include "draw/blob.h"
+#include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 uint16_t fontcount = 0;
 const uint16_t* fontcodes = nullptr;
@@ -13,14 +13,21 @@ namespace {
 // code -> glyph index (-1 none): a direct table is the cheapest perfect hash
 // for 16-bit codes, 128 KiB once.
 int16_t codeindex[65536];
-std::vector<int32_t> offsets;   // glyph i starts at offsets[i]; offsets[fontcount] = end
-std::vector<uint16_t> codecopy; // aligned copy of the built-in code table
+// Fixed arrays rather than vectors: other threads draw until the very end of
+// the process, so nothing here may be destroyed at exit. Untouched pages of
+// them cost no memory.
+constexpr size_t glyphsmax = 65536;   // a uint16_t count, and the end entry
+int32_t offsets[glyphsmax + 1];       // glyph i starts at offsets[i]; offsets[fontcount] = end
+uint16_t codecopy[glyphsmax];         // aligned copy of the built-in code table
+size_t codecount = 0;
+bool indexed = false;
 
 void buildindex() {
     std::memset(codeindex, 0xFF, sizeof codeindex);
     // The first entry of a code wins, as a search from the front would find it.
     for (int i = fontcount - 1; i >= 0; i--) codeindex[fontcodes[i]] = int16_t(i);
-    offsets.assign(size_t(fontcount) + 1, fontbytes);
+    for (size_t g = 0; g <= fontcount; g++) offsets[g] = fontbytes;
+    indexed = true;
     int glyph = 0;
     offsets[0] = 0;
     for (int32_t k = 0; k + 1 < fontbytes && glyph < fontcount; k += 2) {
@@ -48,14 +55,14 @@ void bindfont() {
     std::call_once(once, [] {
         blob codes = LUMI_BLOB(font_codes);
         glyphs = LUMI_BLOB(font_glyphs);
-        codecopy.resize(codes.size / 2);
-        for (size_t i = 0; i < codecopy.size(); i++)
+        codecount = std::min(codes.size / 2, glyphsmax - 1);
+        for (size_t i = 0; i < codecount; i++)
             codecopy[i] = uint16_t(codes.data[2 * i] | (codes.data[2 * i + 1] << 8));
     });
     // Every surface binds the built-in tables; the index is rebuilt only when
     // something else was bound in between.
-    if (fontcodes == codecopy.data() && fontglyphs == glyphs.data && fontcount == codecopy.size()) return;
-    bindfontdata(codecopy.data(), uint16_t(codecopy.size()), glyphs.data, int32_t(glyphs.size));
+    if (fontcodes == codecopy && fontglyphs == glyphs.data && fontcount == codecount) return;
+    bindfontdata(codecopy, uint16_t(codecount), glyphs.data, int32_t(glyphs.size));
 }
 
 int fontindex(uint16_t code) {
@@ -64,7 +71,7 @@ int fontindex(uint16_t code) {
 }
 
 int32_t fontoffset(int i) {
-    if (i < 0 || i > fontcount || offsets.empty()) return fontbytes;
+    if (i < 0 || i > fontcount || !indexed) return fontbytes;
     return offsets[size_t(i)];
 }
 
