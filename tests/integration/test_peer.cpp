@@ -222,17 +222,7 @@ TEST_F(Peer, ReceiveKeepsGoing) {
     master = pty.master;
     transferlink saved = transferio;
     transferio.haveline = [] { return true; };
-    transferio.write = [](const void* p, size_t n) {
-        const char* b = static_cast<const char*>(p);
-        while (n > 0) {
-            ssize_t w = write(master, b, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            b += w;
-            n -= size_t(w);
-        }
-        return true;
-    };
+    transferio.write = [](const void* p, size_t n) { return writeall(master, p, n); };
     transferio.status = [](const char*, int, bool) {};
     ASSERT_TRUE(eventually([&] {
         char fd[64];

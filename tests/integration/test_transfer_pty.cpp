@@ -87,15 +87,7 @@ struct cable {
                 }
                 // Nobody reading the other end for a while: the bytes are
                 // dropped, as on a cable with nothing plugged in.
-                ssize_t off = 0;
-                while (off < n) {
-                    ssize_t w = write(master[1 - i], buf + off, size_t(n - off));
-                    if (w > 0) off += w;
-                    else if (w < 0 && errno == EAGAIN) {
-                        pollfd o = {master[1 - i], POLLOUT, 0};
-                        if (poll(&o, 1, 2000) <= 0) break;
-                    } else if (w < 0 && errno != EINTR) break;
-                }
+                writeall(master[1 - i], buf, size_t(n), 2000);
             }
         }
     }

@@ -10,6 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// Bytes of the target's name kept in its temporary sibling's name, so that
+// the sibling stays within the 255 bytes a name may have.
+constexpr size_t tempnamekeep = 180;
+} // namespace
+
 bool pathfits(const char* path) { return path && std::strlen(path) < pathcapacity; }
 
 int openplainread(const char* path, plainopen* why) {
@@ -138,7 +144,7 @@ bool replacefile(const char* path, const void* data, size_t n) {
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         // Beside the target, so the rename stays within one file system; the
         // name stays short enough for any directory.
-        temp = "." + base.substr(0, 180) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        temp = "." + base.substr(0, tempnamekeep) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
         fd = ::openat(d, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
