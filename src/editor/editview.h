@@ -98,8 +98,6 @@ public:
 
     editview();
     ~editview() override;
-    editview(const editview&) = delete;
-    editview& operator=(const editview&) = delete;
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;

@@ -87,19 +87,11 @@ bool fileinfoof(const char* path, fileinfo* info) {
         return false;
     }
     if (::stat(path, &st) != 0) return false;
-    info->device = uint64_t(st.st_dev);
-    info->inode = uint64_t(st.st_ino);
-    info->mode = uint32_t(st.st_mode);
-    info->links = uint64_t(st.st_nlink);
-    info->uid = uint32_t(st.st_uid);
-    info->gid = uint32_t(st.st_gid);
-    info->rdev = uint64_t(st.st_rdev);
-    info->size = int64_t(st.st_size);
-    info->atime = int64_t(st.st_atime);
-    info->mtime = int64_t(st.st_mtime);
-    info->ctime = int64_t(st.st_ctime);
-    info->regular = S_ISREG(st.st_mode);
-    info->directory = S_ISDIR(st.st_mode);
+    *info = fileinfo{.device = uint64_t(st.st_dev), .inode = uint64_t(st.st_ino), .mode = uint32_t(st.st_mode),
+                     .links = uint64_t(st.st_nlink), .uid = uint32_t(st.st_uid), .gid = uint32_t(st.st_gid),
+                     .rdev = uint64_t(st.st_rdev), .size = int64_t(st.st_size), .atime = int64_t(st.st_atime),
+                     .mtime = int64_t(st.st_mtime), .ctime = int64_t(st.st_ctime),
+                     .regular = S_ISREG(st.st_mode), .directory = S_ISDIR(st.st_mode)};
     return true;
 }
 
