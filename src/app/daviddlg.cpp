@@ -19,7 +19,7 @@ DavidDlg::DavidDlg() {
 
 void placeeditor(editview* e) {
     mysurface& s = mainwin->surface;
-    if (s.height >= 300) {
+    if (s.height >= editorminheight) {
         e->left = 0;
         e->top = 90;
         e->right = s.width;

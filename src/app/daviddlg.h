@@ -30,6 +30,10 @@ bool mayclose();
 // The input-method view; set by the dialog's initialisation.
 extern pyinput* mainpyinput;
 
-// Places the editor below the input strip when the surface is at least 300
-// pixels high and enables it; otherwise disables it where it stands.
+// The surface height from which the editor has a place below the input strip.
+constexpr int32_t editorminheight = 300;
+
+// Places the editor below the input strip when the surface is at least
+// editorminheight pixels high and enables it; otherwise disables it where it
+// stands.
 void placeeditor(editview* e);

@@ -16,53 +16,54 @@ enum : uint32_t {
     xf1 = 0xffbe, xf10 = 0xffc7, xf24 = 0xffd5, xshiftl = 0xffe1, xshiftr = 0xffe2,
     xcontroll = 0xffe3, xcontrolr = 0xffe4, xcapslock = 0xffe5, xshiftlock = 0xffe6,
     xmetal = 0xffe7, xmetar = 0xffe8, xaltl = 0xffe9, xaltr = 0xffea, xsuperl = 0xffeb,
-    xsuperr = 0xffec, xisolefttab = 0xfe20, xlevel3shift = 0xfe03,
+    xsuperr = 0xffec, xisolefttab = 0xfe20, xlevel3shift = 0xfe03, xkpequal = 0xffbd,
 };
 
 int32_t specialkey(uint32_t s) {
     switch (s) {
-    case xbackspace: return 8;
-    case xtab: case xisolefttab: case xkptab: return 9;
-    case xclear: case xbegin: return 12;
-    case xreturn: case xkpenter: return 13;
-    case xpause: return 19;
-    case xscrolllock: return 145;
-    case xescape: return 27;
-    case xdelete: return 46;
-    case xhome: return 36;
-    case xleft: return 37;
-    case xup: return 38;
-    case xright: return 39;
-    case xdown: return 40;
-    case xprior: return 33;
-    case xnext: return 34;
-    case xend: return 35;
-    case xselect: return 41;
-    case xprint: return 44;
-    case xexecute: return 43;
-    case xinsert: return 45;
-    case xmenu: return 93;
-    case xhelp: return 47;
-    case xbreak: return 3;
-    case xnumlock: return 144;
-    case xkpspace: return 32;
-    case xshiftl: case xshiftr: return 16;
-    case xcontroll: case xcontrolr: return 17;
-    case xcapslock: case xshiftlock: return 20;
-    case xaltl: case xaltr: case xmetal: case xmetar: case xlevel3shift: return 18;
-    case xsuperl: return 91;
-    case xsuperr: return 92;
+    case xbackspace: return vkback;
+    case xtab: case xisolefttab: case xkptab: return vktab;
+    case xclear: case xbegin: return vkclear;
+    case xreturn: case xkpenter: return vkreturn;
+    case xpause: return vkpause;
+    case xscrolllock: return vkscroll;
+    case xescape: return vkescape;
+    case xdelete: return vkdelete;
+    case xhome: return vkhome;
+    case xleft: return vkleft;
+    case xup: return vkup;
+    case xright: return vkright;
+    case xdown: return vkdown;
+    case xprior: return vkprior;
+    case xnext: return vknext;
+    case xend: return vkend;
+    case xselect: return vkselect;
+    case xprint: return vksnapshot;
+    case xexecute: return vkexecute;
+    case xinsert: return vkinsert;
+    case xmenu: return vkapps;
+    case xhelp: return vkhelp;
+    case xbreak: return vkcancel;
+    case xnumlock: return vknumlock;
+    case xkpspace: return vkspace;
+    case xshiftl: case xshiftr: return vkshift;
+    case xcontroll: case xcontrolr: return vkcontrol;
+    case xcapslock: case xshiftlock: return vkcapital;
+    case xaltl: case xaltr: case xmetal: case xmetar: case xlevel3shift: return vkmenu;
+    case xsuperl: return vklwin;
+    case xsuperr: return vkrwin;
     default: break;
     }
-    if (s >= xkpf1 && s <= xkpf4) return int32_t(112 + (s - xkpf1));
+    if (s >= xkpf1 && s <= xkpf4) return int32_t(vkf1 + (s - xkpf1));
     if (s >= xkphome && s <= xkpdelete) {
         // The keypad with NumLock off: the same codes as the cursor block.
-        static const int32_t kp[] = {36, 37, 38, 39, 40, 33, 34, 35, 12, 45, 46};
+        static const int32_t kp[] = {vkhome, vkleft, vkup,     vkright,  vkdown,  vkprior,
+                                     vknext, vkend,  vkclear, vkinsert, vkdelete};
         return kp[s - xkphome];
     }
-    if (s >= xkpmultiply && s <= xkpdivide) return int32_t(106 + (s - xkpmultiply));
-    if (s >= xkp0 && s <= xkp9) return int32_t(96 + (s - xkp0));
-    if (s >= xf1 && s <= xf24) return int32_t(112 + (s - xf1));
+    if (s >= xkpmultiply && s <= xkpdivide) return int32_t(vkmultiply + (s - xkpmultiply));
+    if (s >= xkp0 && s <= xkp9) return int32_t(vknumpad0 + (s - xkp0));
+    if (s >= xf1 && s <= xf24) return int32_t(vkf1 + (s - xf1));
     return 0;
 }
 
@@ -70,23 +71,23 @@ int32_t printablekey(uint32_t s) {
     if (s >= 'a' && s <= 'z') return int32_t(s - 'a' + 'A');
     if ((s >= 'A' && s <= 'Z') || (s >= '0' && s <= '9') || s == ' ') return int32_t(s);
     switch (s) {
-    case ';': case ':': return 186;
-    case '=': case '+': return 187;
-    case ',': return 188;
-    case '-': case '_': return 189;
-    case '.': return 190;
-    case '/': case '?': return 191;
-    case '`': case '~': return 192;
-    case '[': case '{': return 219;
-    case '\\': case '|': return 220;
-    case ']': case '}': return 221;
-    case '\'': case '"': return 222;
-    case '<': case '>': return 226;
+    case ';': case ':': return vksemicolon;
+    case '=': case '+': return vkplus;
+    case ',': return vkcomma;
+    case '-': case '_': return vkminus;
+    case '.': return vkperiod;
+    case '/': case '?': return vkslash;
+    case '`': case '~': return vkbackquote;
+    case '[': case '{': return vkopenbracket;
+    case '\\': case '|': return vkbackslash;
+    case ']': case '}': return vkclosebracket;
+    case '\'': case '"': return vkquote;
+    case '<': case '>': return vkoem102;
     default: return 0;
     }
 }
 
-bool keypadsym(uint32_t s) { return s >= xkpspace && s <= 0xffbd; }
+bool keypadsym(uint32_t s) { return s >= xkpspace && s <= xkpequal; }
 
 bool extendedsym(uint32_t s) {
     switch (s) {
@@ -113,10 +114,10 @@ int32_t virtualkey(const xkey& k) {
 
 int32_t keyflags(const xkey& k, bool release) {
     int32_t f = k.keycode >= 8 ? int32_t((k.keycode - 8) & 0xFF) : 0;
-    if (extendedsym(k.keysym) || (!keypadsym(k.keysym) && extendedsym(k.basesym))) f |= 0x100;
-    if (k.alt) f |= 0x2000;
-    if (release) f |= 0xC000;
-    else if (k.repeat) f |= 0x4000;
+    if (extendedsym(k.keysym) || (!keypadsym(k.keysym) && extendedsym(k.basesym))) f |= keyextended;
+    if (k.alt) f |= keyalt;
+    if (release) f |= keyreleased;
+    else if (k.repeat) f |= keywasdown;
     return f;
 }
 
@@ -129,18 +130,18 @@ bool systemkey(const xkey& k) {
 int keychars(const xkey& k, uint8_t out[4]) {
     if (systemkey(k)) return 0;
     switch (virtualkey(k)) {
-    case vkback: out[0] = k.ctrl ? 127 : 8; return 1;
-    case vktab: if (k.ctrl) return 0; out[0] = 9; return 1;
-    case vkreturn: out[0] = k.ctrl ? 10 : 13; return 1;
-    case vkescape: out[0] = 27; return 1;
+    case vkback: out[0] = k.ctrl ? chardelete : charbackspace; return 1;
+    case vktab: if (k.ctrl) return 0; out[0] = chartab; return 1;
+    case vkreturn: out[0] = k.ctrl ? charlinefeed : charreturn; return 1;
+    case vkescape: out[0] = charescape; return 1;
     default: break;
     }
     if (k.ctrl) {
         int32_t vk = virtualkey(k);
-        if (vk >= 'A' && vk <= 'Z') { out[0] = uint8_t(vk - 64); return 1; }
-        if (vk == vkopenbracket) { out[0] = 27; return 1; }
-        if (vk == vkbackslash) { out[0] = 28; return 1; }
-        if (vk == vkclosebracket) { out[0] = 29; return 1; }
+        if (vk >= 'A' && vk <= 'Z') { out[0] = uint8_t(vk - ctrlletteroffset); return 1; }
+        if (vk == vkopenbracket) { out[0] = charescape; return 1; }
+        if (vk == vkbackslash) { out[0] = charfs; return 1; }
+        if (vk == vkclosebracket) { out[0] = chargs; return 1; }
         return 0;
     }
     uint32_t u = k.unicode;

@@ -1,7 +1,7 @@
 // What the platform-free code asks of the desktop. The GTK layer implements it
 // for the real window; tests install a headless one. Texts here are GBK bytes;
 // paths are the file system's own bytes (UTF-8 on a desktop), which callers
-// convert with utf8togbk (app/textconv.h) before they show them.
+// convert with utf8togbk (base/textconv.h) before they show them.
 #pragma once
 #include <string>
 

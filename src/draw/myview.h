@@ -5,6 +5,9 @@
 #pragma once
 #include <cstdint>
 
+// The largest text cell (pixels a side) any view draws text in.
+constexpr int32_t maxcellsize = 5000;
+
 struct myview {
     int32_t left = 0;
     int32_t top = 0;
@@ -30,5 +33,6 @@ struct myview {
     // Rasterises one glyph (its first point at g) into a cell.
     void drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32_t ch);
     // A GBK string: two-byte characters advance cw, others cw/2. No wrapping.
+    // Callers draw nothing with a cell larger than maxcellsize.
     void drawstring(int32_t x, int32_t y, const char* s, int32_t cw, int32_t ch);
 };

@@ -62,6 +62,9 @@ void showeditmessage(const char* text, bool logged = true);
 // The editor's last left-pane messages, newest first (back 0), for tests and
 // diagnostics; "" beyond what was kept.
 const char* editmessage(int back);
+// "内容已满，最多999999字节" (the limit is maxtextlength): typed, pasted or
+// loaded text would not fit.
+void showtextfull();
 
 class editview : public amyview {
 public:
@@ -95,8 +98,6 @@ public:
 
     editview();
     ~editview() override;
-    editview(const editview&) = delete;
-    editview& operator=(const editview&) = delete;
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;

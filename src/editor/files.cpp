@@ -136,6 +136,12 @@ void showeditmessage(const char* text, bool logged) {
     else statusio.report(text, 1);
 }
 
+void showtextfull() {
+    char text[64];
+    std::snprintf(text, sizeof text, "内容已满，最多%d字节", int(maxtextlength));
+    showeditmessage(text);
+}
+
 const char* editmessage(int back) {
     if (back < 0 || back >= historysize) return "";
     return history[(historynext - 1 - back + 2 * historysize) % historysize];
@@ -210,20 +216,19 @@ int editview::loadtext(const char* path) {
     tidier t{scratch, maxtextlength};
     char block[65536];
     for (;;) {
-        ssize_t r = ::read(fd, block, sizeof block);
+        long r = readplain(fd, block, sizeof block);
         if (r < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
+            closeplain(fd);
             return 0;
         }
         if (r == 0) break;
-        for (ssize_t k = 0; k < r && !t.done; k++) t.feed(uint8_t(block[k]));
+        for (long k = 0; k < r && !t.done; k++) t.feed(uint8_t(block[k]));
         if (t.done || t.over) break;
     }
-    ::close(fd);
+    closeplain(fd);
     t.finish();
     if (t.over) {
-        say("文件%s太大，最多读入999999字节", shown(path));
+        say("文件%s太大，最多读入%d字节", shown(path), maxtextlength);
         return 2;
     }
     int32_t n = int32_t(t.len);
@@ -343,7 +348,7 @@ void editview::pasteclipboard() {
         after = length - rangeend(hi) + p;
     }
     if (int64_t(after) + k > maxtextlength) {
-        showeditmessage("内容已满，最多999999字节");
+        showtextfull();
         return;
     }
     int32_t at;
@@ -364,7 +369,7 @@ void editview::pasteclipboard() {
         cursortopos(std::min(keep, length));
         anchor = cursor;
         draw();
-        showeditmessage("内容已满，最多999999字节");
+        showtextfull();
         return;
     }
     cursortopos(selection ? at + k : keep + k);

@@ -13,7 +13,6 @@ namespace {
 // Received text is taken in pieces of at most this many bytes, so a layout
 // passes the line limit by no more than its slack before scrollback drops.
 constexpr int32_t receivechunk = 2048;
-const char fullmessage[] = "内容已满，最多999999字节";
 } // namespace
 
 bool editview::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
@@ -139,7 +138,7 @@ bool editview::key(int32_t vk) {
 }
 
 void editview::full() {
-    showeditmessage(fullmessage);
+    showtextfull();
 }
 
 bool editview::insertfits(int32_t extra) const {

@@ -34,7 +34,7 @@ void editview::draw() {
 }
 
 void editview::drawrow(int32_t r) {
-    if (r < 0 || r >= viewrows || wrapcols > 300) return;
+    if (r < 0 || r >= viewrows || wrapcols > markercols) return;
     std::memset(markers, 0, sizeof markers);
     int32_t i = r + firstline;
     if (i < 0 || i >= linecount) return;

@@ -6,6 +6,10 @@
 
 uint8_t candidatesshown = 0;
 
+namespace {
+constexpr size_t labelreach = 180;   // a list's labels are looked for in its first bytes
+} // namespace
+
 digiselview::digiselview(int32_t first, int32_t last) : firstdigit(first), lastdigit(last) {
     clearcandidates();
 }
@@ -19,7 +23,7 @@ void digiselview::clearcandidates() {
 void digiselview::setcandidate(char label, const char* p, int32_t n) {
     int32_t d = label - '0';
     if (d < firstdigit || d > lastdigit || n < 0) return;
-    char* at = static_cast<char*>(memchr(text, label, 180));
+    char* at = static_cast<char*>(memchr(text, label, labelreach));
     if (!at) return;
     int32_t len = int32_t(strnlen(text, textsize));
     int32_t old = lengths[d];
@@ -36,7 +40,7 @@ void digiselview::draw() {
     int32_t len = int32_t(strnlen(text, textsize));
     fitwidth = cellwidth;
     if (len > 0 && cellwidth * len > right - left) fitwidth = (right - left) / len;
-    if (2 * fitwidth >= 2 && 2 * fitwidth <= 5000) {
+    if (2 * fitwidth >= 2 && 2 * fitwidth <= maxcellsize) {
         cursurface->color = 0xFF000000;
         drawstring(2, 1, text, 2 * fitwidth, 24);
     }

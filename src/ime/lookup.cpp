@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+// The longest entry text a wubi candidate shows: with its code (8 bytes) and
+// a space it fits the candidate's 64 bytes.
+constexpr int32_t wubitextmax = 48;
+} // namespace
+
 const uint8_t* hintcode(int32_t charnum) {
     const imetables& t = imedata();
     if (charnum < 0 || charnum >= t.charcount) return nullptr;
@@ -130,7 +136,7 @@ bool pyinput::wubilookup() {
     auto place = [&](digiselview* list, int32_t digit, int32_t i) {
         char cand[64];
         int32_t len = wubioffsets[i + 1] - wubioffsets[i];
-        if (len > 48) len = 48;
+        if (len > wubitextmax) len = wubitextmax;
         memcpy(cand, wubitext + wubioffsets[i], size_t(len));
         const uint8_t* code = wubicodes + 8 * size_t(i);
         for (int k = 0; k < 8 && code[k]; k++) cand[len++] = char(code[k]);

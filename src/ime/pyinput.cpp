@@ -82,7 +82,7 @@ void pyinput::draw() {
     list1->draw();
     list2->draw();
     cellsize = list1->left / 10;
-    if (cellsize >= 2 && cellsize <= 5000) {
+    if (cellsize >= 2 && cellsize <= maxcellsize) {
         drawstring(1, 1, modename(mode), cellsize, 24);
         cursurface->color = 0xFF000000;
         drawstring(cellsize * 50 / 24, 1, fullwidth ? "全角" : "半角", cellsize, 24);

@@ -71,8 +71,6 @@ public:
     // The strip across the window's width, lists placed and empty.
     pyinput();
     ~pyinput() override;
-    pyinput(const pyinput&) = delete;
-    pyinput& operator=(const pyinput&) = delete;
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;

@@ -7,10 +7,12 @@
 #include "base/textconv.h"
 #include "platform/pty.h"
 #include "platform/terminal.h"
+#include "serial/receive.h"
 #include "serial/rs232.h"
 #include "transfer/split.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -31,6 +33,7 @@ constexpr int defaultbaud = 115200;
 constexpr int writestallms = 5000;    // a line that takes no byte this long has failed
 constexpr int ackwaitms = 10000;      // after the send, for the receiver's answer
 constexpr size_t readchunk = 4096;
+constexpr size_t keepprocessed = 65536;   // processed bytes dropped from the front past this
 
 const char* usage =
     "usage: lumi-peer [--baud N] send PORT FILE\n"
@@ -143,15 +146,37 @@ void openport(const std::string& port, int baud) {
     if (portfd < 0) die(2, "cannot open port " + path + ": " + serialerror());
 }
 
-// The receive processing, as lumi's: bytes are split into text and frames;
-// frames go to the receiver, which answers the sender itself.
-struct receiving {
+// The receive processing, as lumi's (serial/receive.h): text goes to
+// ontext, frames to the receiver, which answers the sender itself.
+struct receiving : receiveowner {
     std::vector<uint8_t> buf;
     size_t used = 0;
     void (*ontext)(const char* p, size_t n) = nullptr;
     FILE* fileout = stdout;   // where each received file's name and size go
     int filesdone = 0;
     int savefailures = 0;
+
+    bool pending(const uint8_t** p, int32_t* n) override {
+        *p = buf.data() + used;
+        *n = int32_t(std::min(buf.size() - used, size_t(INT32_MAX)));
+        return true;
+    }
+    void consume(int32_t n) override { used += size_t(n); }
+    void text(const char* p, int32_t n) override {
+        if (ontext) ontext(p, size_t(n));
+    }
+    // The acknowledgement stays in the text: the sender looks for it there.
+    void ack(const char* p, int32_t n) override { text(p, n); }
+    void filedone(const transferrecord& s) override {
+        if (barshown) {
+            std::fputc('\n', stderr);
+            barshown = false;
+        }
+        std::fprintf(fileout, "%s\t%lld\n", shown(s.name).c_str(), static_cast<long long>(s.size));
+        std::fflush(fileout);
+        filesdone++;
+    }
+    void savefailed() override { savefailures++; }
 
     // Reads once (up to timeoutms) and processes what can be processed.
     // False when the line is gone.
@@ -160,35 +185,8 @@ struct receiving {
         long n = serialread(portfd, tmp, sizeof tmp, timeoutms, -1);
         if (n < 0) return !serialgone() && serialerrno() == EINTR;
         buf.insert(buf.end(), tmp, tmp + n);
-        for (;;) {
-            size_t len = buf.size() - used;
-            if (len == 0) break;
-            const uint8_t* p = buf.data() + used;
-            rxpiece piece = splitreceived(p, int32_t(std::min(len, size_t(INT32_MAX))));
-            if (piece.kind == piecekind::wait) break;
-            // The acknowledgement stays in the text: the sender looks for it there.
-            if (piece.kind == piecekind::text || piece.kind == piecekind::ack) {
-                if (ontext) ontext(reinterpret_cast<const char*>(p), size_t(piece.length));
-                used += size_t(piece.length);
-                continue;
-            }
-            used += size_t(piece.length);
-            transferrecord& s = transferstate;
-            bool accepted = receivepacket(p);
-            if (accepted && s.complete) {
-                if (barshown) {
-                    std::fputc('\n', stderr);
-                    barshown = false;
-                }
-                std::fprintf(fileout, "%s\t%lld\n", shown(s.name).c_str(), static_cast<long long>(s.size));
-                std::fflush(fileout);
-                finishreceive();
-                filesdone++;
-            } else if (accepted && s.count > 0 && s.received == s.count) {
-                savefailures++;   // the receiver has said why
-            }
-        }
-        if (used > 0 && (used == buf.size() || used > 65536)) {
+        receiveall(*this);
+        if (used > 0 && (used == buf.size() || used > keepprocessed)) {
             buf.erase(buf.begin(), buf.begin() + long(used));
             used = 0;
         }

@@ -6,6 +6,7 @@
 #include "base/portcause.h"
 #include "base/serialport.h"
 #include "serial/opencause.h"
+#include "serial/receive.h"
 #include "serial/rxtap.h"
 #include "transfer/split.h"
 #include "serial/writer.h"
@@ -27,6 +28,43 @@ void noconnect() {}
 seriallink serialio = {nowindow, notext, noconnect};
 
 namespace {
+// The receive buffer of the one serial object, shown in the editor: the
+// pieces are cut and handed on under the ui lock, because a connect resets
+// the buffer under it.
+class windowowner : public receiveowner {
+public:
+    explicit windowowner(CLRS232* s) : s(s) {}
+    void lock() override { uilock().lock(); }
+    void unlock() override { uilock().unlock(); }
+    bool pending(const uint8_t** p, int32_t* n) override {
+        if (!serialio.ready()) return false;
+        *p = reinterpret_cast<const uint8_t*>(s->rxbuf) + s->rxused;
+        *n = s->rxfill - s->rxused;
+        return true;
+    }
+    void consume(int32_t n) override { s->rxused += n; }
+    void text(const char* p, int32_t n) override {
+        serialio.text(p, n);
+        char text[portnamecapacity + 48];
+        std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portname, n);
+        // Pieces come at a high rate; only the last report before a
+        // presentation can be seen.
+        statusio.later(text, 0);
+    }
+    // The peer confirms a file this side sent; it is no text to keep.
+    void ack(const char*, int32_t) override { statusio.show("对方已确认收到文件", 1); }
+
+private:
+    CLRS232* s;
+};
+
+void receivepending(bool held) {
+    if (CLRS232* s = mainrs232.load()) {
+        windowowner owner(s);
+        receiveall(owner, held);
+    }
+}
+
 // When the line last brought bytes; the serial thread's own.
 std::chrono::steady_clock::time_point lastbytes;
 
@@ -34,8 +72,7 @@ std::chrono::steady_clock::time_point lastbytes;
 // handed on as text (serial thread, after a read that brought nothing).
 void releaseheld() {
     if (std::chrono::steady_clock::now() - lastbytes < std::chrono::milliseconds(heldstartms)) return;
-    while (rs232receiveonce(true)) {
-    }
+    receivepending(true);
 }
 
 constexpr int32_t readunit = 64;         // a read gathers at least this much while bytes keep coming
@@ -384,47 +421,7 @@ void disconnectbutton() {
     statusio.show(text, 0);
 }
 
-bool rs232receiveonce(bool held) {
-    CLRS232* s = mainrs232.load();
-    if (!s) return false;
-    const uint8_t* frame;
-    {
-        uiguard guard(uilock());
-        if (!serialio.ready() || s->rxused == s->rxfill) return false;
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(s->rxbuf) + s->rxused;
-        rxpiece piece = held ? splitheld(p, s->rxfill - s->rxused) : splitreceived(p, s->rxfill - s->rxused);
-        if (piece.kind == piecekind::wait) return false;
-        if (piece.kind == piecekind::text) {
-            serialio.text(reinterpret_cast<const char*>(p), piece.length);
-            s->rxused += piece.length;
-            char text[portnamecapacity + 48];
-            std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portname, piece.length);
-            // Pieces come at a high rate; only the last report before a
-            // presentation can be seen.
-            statusio.later(text, 0);
-            return true;
-        }
-        s->rxused += piece.length;
-        if (piece.kind == piecekind::ack) {
-            // The peer confirms a file this side sent; it is no text to keep.
-            statusio.show("对方已确认收到文件", 1);
-            return true;
-        }
-        frame = p;
-    }
-    // The receiver takes the ui lock itself, and must not be called with it
-    // held: a complete file is saved inside. Only this thread changes rxbuf,
-    // so the frame stays where it is.
-    if (receivepacket(frame) && transferstate.complete) finishreceive();
-    return true;
-}
-
-void rs232receive(uint32_t) {
-    // After each read the processing runs until a piece has to wait, so no
-    // text waits for the next bytes to arrive before it is shown.
-    while (rs232receiveonce()) {
-    }
-}
+void rs232receive(uint32_t) { receivepending(false); }
 
 bool rs232write(const void* bytes, size_t n) {
     CLRS232* s = mainrs232.load();

@@ -115,13 +115,9 @@ void disconnectbutton();
 // baud instead of reading lumi.txt.
 void setcommandport(const char* name, int32_t baud);
 
-// The receive processing: hands the unprocessed bytes on, piece by piece,
-// until a piece has to wait for more bytes. count is not used. Serial thread.
+// The receive processing (serial/receive.h) over the unprocessed bytes of
+// the receive buffer, shown in the editor. count is not used. Serial thread.
 void rs232receive(uint32_t count);
-// One piece of it; false when nothing could be consumed. held: the bytes
-// have waited long enough without a new one that nothing waits any more
-// (splitheld).
-bool rs232receiveonce(bool held = false);
 
 // Hands count bytes for the editor or the receiver's replies to the writer
 // (serial/writer.h), which writes them in order and reports each write in the

@@ -1,6 +1,7 @@
 #include "transfer/frame.h"
 #include "base/clock.h"
 #include "base/plainfile.h"
+#include "transfer/transfer.h"
 #include <cstring>
 
 void putle(uint8_t* p, uint64_t v, int bytes) {
@@ -35,7 +36,7 @@ int64_t transferidentity(int64_t size, const char* name, const char* timetext) {
 std::string modtimetext(int64_t t) { return localdatetime(t); }
 
 void fillstatrecord(uint8_t* rec, const fileinfo& st) {
-    std::memset(rec, 0, 48);
+    std::memset(rec, 0, statrecordsize);
     putle(rec + 0, st.device, 4);
     putle(rec + 4, st.inode, 2);
     putle(rec + 6, st.mode, 2);
@@ -50,7 +51,7 @@ void fillstatrecord(uint8_t* rec, const fileinfo& st) {
 }
 
 void makeheader(uint8_t* f, int64_t id, int64_t size, const char* name, const uint8_t* rec) {
-    std::memset(f + 2, 0, 296);
+    std::memset(f + 2, 0, size_t(frameend_at - 2));
     f[0] = 0xF7;
     f[1] = 0xFE;
     putle(f + frameid_at, uint64_t(id), 8);
@@ -58,7 +59,7 @@ void makeheader(uint8_t* f, int64_t id, int64_t size, const char* name, const ui
     putle(f + framesize_at, uint64_t(size), 8);
     size_t n = strnlen(name, framenamebytes);
     std::memcpy(f + framename_at, name, n);
-    std::memcpy(f + framestat_at, rec, 48);
+    std::memcpy(f + framestat_at, rec, statrecordsize);
     f[frameend_at] = 0xF7;
     f[frameend_at + 1] = 0xFC;
 }

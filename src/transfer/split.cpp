@@ -17,9 +17,9 @@ rxpiece splitreceived(const uint8_t* p, int32_t len) {
     }
     if (p[i + 1] != 0xFE) return {piecekind::text, i + 2};
     if (i > 0) return {piecekind::text, i};
-    if (len < rxframesize) return {piecekind::wait, 0};
-    if (p[rxframesize - 2] != 0xF7 || p[rxframesize - 1] != 0xFC) return {piecekind::text, 2};
-    return {piecekind::frame, rxframesize};
+    if (len < framesize) return {piecekind::wait, 0};
+    if (p[framesize - 2] != 0xF7 || p[framesize - 1] != 0xFC) return {piecekind::text, 2};
+    return {piecekind::frame, framesize};
 }
 
 rxpiece splitheld(const uint8_t* p, int32_t len) {

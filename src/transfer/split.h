@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-constexpr int32_t rxframesize = 300;   // F7 FE ... F7 FC
+constexpr int32_t framesize = 300;   // bytes of every frame: F7 FE ... F7 FC
 
 // What a receiver sends after the completion text of a file it has saved.
 constexpr int32_t acklength = 12;

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int framesize = 300;           // bytes of every frame
 constexpr int packetbytes = 280;         // file bytes per data frame
 constexpr int statrecordsize = 48;       // the file status record in the header
 constexpr int namecapacity = 190;        // transferstate.name, NUL included

@@ -4,6 +4,11 @@
 #include <cstdint>
 
 struct amyview : myview {
+    // A view is registered with the window by its address and may own what
+    // it shows: it is never copied.
+    amyview() = default;
+    amyview(const amyview&) = delete;
+    amyview& operator=(const amyview&) = delete;
     virtual ~amyview() = default;
     // Offers an event (type, a..e as the event table gives them); true when
     // the view consumed it, which ends the routing.

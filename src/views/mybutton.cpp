@@ -19,9 +19,9 @@ void mybutton::draw() {
     int32_t g = cellheight;
     int32_t c = g;
     if (g * len / 2 > w - 2) c = (2 * w - 4) / len;
-    if (c < 2 || c > 5000) return;
+    if (c < 2 || c > maxcellsize) return;
     int32_t ch = g == 0 ? c : g;
-    if (ch < 2 || ch > 5000) return;
+    if (ch < 2 || ch > maxcellsize) return;
     drawstring(w / 2 - (len * c) / 4, h / 2 - ch / 2, caption, c, ch);
 }
 

@@ -50,11 +50,28 @@ LUMI_FRAME_W=0       # top-level size minus client size (header bar, borders)
 LUMI_FRAME_H=0
 E2E_FAILED=0
 E2E_LASTCLICK=0
+E2E_PEER_PID=""      # the pty peer or cable (pty_peer, pty_cable)
+E2E_KILL_PIDS=""     # further processes to end at the end (e2e_tie)
+PTY_SLAVE=""         # the slave lumi.txt names (pty_wait_config)
+PTY_OTHER=""         # the cable's other slave, for lumi-peer (pty_cable)
 
 e2e_log() { echo "[$E2E_NAME] $*" >&2; }
 
 e2e_cleanup() {
   local rc=$?
+  # The pty peer or cable ends when "stop" appears; it goes before lumi, as
+  # a cable unplugged first.
+  if [ -n "$E2E_PEER_PID" ]; then
+    touch "$E2E_DIR/stop" 2>/dev/null
+    wait "$E2E_PEER_PID" 2>/dev/null
+  fi
+  # Only those still among this script's jobs: a finished one's id may have
+  # gone to another process.
+  local pid running
+  running=" $(jobs -p | tr '\n' ' ') "
+  for pid in $E2E_KILL_PIDS; do
+    [[ $running == *" $pid "* ]] && kill "$pid" 2>/dev/null
+  done
   [ -n "$LUMI_PID" ] && kill "$LUMI_PID" 2>/dev/null && wait "$LUMI_PID" 2>/dev/null
   [ -n "$E2E_LAUNCHER_PID" ] && kill "$E2E_LAUNCHER_PID" 2>/dev/null && wait "$E2E_LAUNCHER_PID" 2>/dev/null
   [ -n "$E2E_XVFB_PID" ] && kill "$E2E_XVFB_PID" 2>/dev/null && wait "$E2E_XVFB_PID" 2>/dev/null
@@ -260,6 +277,59 @@ lumi_start() {
   e2e_until "$E2E_TIMEOUT" e2e_find_origin || e2e_fail "lumi's window shows no picture"
   xdotool windowfocus --sync "$LUMI_WID" 2>/dev/null || true
   e2e_log "lumi $LUMI_PID window $LUMI_WID, surface at $LUMI_X0,$LUMI_Y0 on $DISPLAY"
+}
+
+# --- peers on pseudo-terminals -------------------------------------------------
+
+# pty_peer [ARGS...] <<'PY' ... PY: runs the Python peer read from standard
+# input in the background, sys.argv[1] the scratch directory and ARGS after
+# it; `from testpty import rawpty` gives it a pair that is raw before anything
+# opens the slave. Its output goes to peer.log. It must end once the file
+# "stop" appears: the clean-up creates it and waits for the peer.
+pty_peer() {
+  local code
+  code=$(cat)
+  PYTHONPATH="$LUMI_SOURCE_DIR/tests/support" python3 -c "$code" "$E2E_DIR" "$@" >"$E2E_DIR/peer.log" 2>&1 &
+  E2E_PEER_PID=$!
+}
+
+# pty_cable [--hold] [WORDS...]: the null-modem cable of tests/support/ptycable.py
+# (lumi.txt names one end with WORDS after the rate; lumi-peer opens the
+# other), its output in cable.log; waits for it to be ready and sets
+# PTY_SLAVE and PTY_OTHER.
+pty_cable() {
+  PYTHONPATH="$LUMI_SOURCE_DIR/tests/support" \
+    python3 "$LUMI_SOURCE_DIR/tests/support/ptycable.py" "$E2E_DIR" "$@" >"$E2E_DIR/cable.log" 2>&1 &
+  E2E_PEER_PID=$!
+  pty_wait_config
+  PTY_OTHER=$(cat "$E2E_DIR/other.port")
+}
+
+# Waits until the peer has written lumi.txt and sets PTY_SLAVE to the port
+# it names.
+pty_wait_config() {
+  e2e_until "$E2E_TIMEOUT" test -s "$E2E_DIR/lumi.txt" || e2e_fail "the peer wrote no lumi.txt"
+  PTY_SLAVE=$(cut -d' ' -f1 "$E2E_DIR/lumi.txt")
+}
+
+# e2e_tie PID: the process is ended with the test.
+e2e_tie() { E2E_KILL_PIDS="$E2E_KILL_PIDS $1"; }
+
+# e2e_holds PID PATH: true when the process has PATH open.
+e2e_holds() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0
+  done
+  return 1
+}
+
+# lumi_connect [PATH]: clicks "连接" (on the 850-pixel surface: u = 12, button
+# i centred at 72 i + 30) and waits until lumi holds PATH (default PTY_SLAVE).
+lumi_connect() {
+  local path=${1:-$PTY_SLAVE}
+  lumi_click 534 46
+  e2e_until "$E2E_TIMEOUT" e2e_holds "$LUMI_PID" "$path" || e2e_fail "lumi did not open $path"
 }
 
 # True while lumi runs.

@@ -10,11 +10,11 @@ command -v xclip >/dev/null || { echo "missing xclip (tools/install-deps.sh)" >&
 TOP=90
 
 # The peer sends one line once "go" appears and records every byte from lumi.
-python3 - "$E2E_DIR" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
+pty_peer <<'PY'
 import os, select, sys, time
+from testpty import rawpty
 d = sys.argv[1]
-m, s = os.openpty()
-name = os.ttyname(s)
+m, s, name = rawpty()
 os.close(s)
 with open(os.path.join(d, "lumi.txt"), "w") as f:
     f.write(name + " 115200\n")
@@ -32,23 +32,10 @@ with open(os.path.join(d, "peer.in"), "wb") as rec:
             except OSError:
                 time.sleep(0.05)
 PY
-PEER_PID=$!
-trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 
-e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the peer wrote no lumi.txt"
-slave=$(cut -d' ' -f1 lumi.txt)
+pty_wait_config
 lumi_start
-
-holds_slave() {
-  local fd
-  for fd in /proc/"$LUMI_PID"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$slave" ] && return 0
-  done
-  return 1
-}
-
-lumi_click 534 46                       # "连接"
-e2e_until "$E2E_TIMEOUT" holds_slave || e2e_fail "lumi did not open $slave"
+lumi_connect
 touch go
 # The received line in red on row 0.
 received() { [ "$(count_color "$(lumi_peek)" 0 $TOP 72 25 FF0000)" -gt 60 ]; }

@@ -9,66 +9,19 @@ command -v python3 >/dev/null || { echo "missing python3" >&2; exit 1; }
 PEER_BIN=${PEER_BIN:-$LUMI_BINARY_DIR/lumi-peer}
 [ -x "$PEER_BIN" ] || { echo "no lumi-peer at $PEER_BIN" >&2; exit 1; }
 
-# A null-modem cable of two joined pty pairs. It writes the text of the file
-# "say" (once it appears) to lumi, records in tolumi.bin every byte it hands
-# to lumi and in fromlumi.bin every byte lumi sends; lumi's bytes go on to
-# the other end only once "transfer" exists, so lumi-peer sees nothing stale.
-python3 - "$E2E_DIR" "$LUMI_SOURCE_DIR/tests/support" <<'PY' >"$E2E_DIR/cable.log" 2>&1 &
-import os, select, sys
-d = sys.argv[1]
-sys.path.insert(0, sys.argv[2])
-from testpty import rawpty
-pairs = [rawpty() for _ in range(2)]
-names = [name for _, _, name in pairs]
-with open(os.path.join(d, "other.port"), "w") as f:
-    f.write(names[1])
-with open(os.path.join(d, "lumi.txt"), "w") as f:
-    f.write(names[0] + " 115200 log=capture.bin hex hex-send\n")
-masters = [m for m, _, _ in pairs]
-tolumi = open(os.path.join(d, "tolumi.bin"), "wb")
-fromlumi = open(os.path.join(d, "fromlumi.bin"), "wb")
-said = False
-while not os.path.exists(os.path.join(d, "stop")):
-    if not said and os.path.exists(os.path.join(d, "say")):
-        data = open(os.path.join(d, "say"), "rb").read()
-        tolumi.write(data); tolumi.flush()
-        os.write(masters[0], data)
-        said = True
-    r, _, _ = select.select(masters, [], [], 0.05)
-    for i, m in enumerate(masters):
-        if m in r:
-            try:
-                data = os.read(m, 4096)
-            except OSError:
-                continue
-            if i == 0:
-                fromlumi.write(data); fromlumi.flush()
-                if os.path.exists(os.path.join(d, "transfer")):
-                    os.write(masters[1], data)
-            else:
-                tolumi.write(data); tolumi.flush()
-                os.write(masters[0], data)
-PY
-CABLE_PID=$!
-trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $CABLE_PID 2>/dev/null; [ -n "${PEER_PID:-}" ] && kill $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
-
-e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the cable wrote no lumi.txt"
-slave=$(cut -d' ' -f1 lumi.txt)
-other=$(cat other.port)
+# A null-modem cable of two joined pty pairs (tests/support/ptycable.py): the
+# text of the file "say" goes to lumi once it appears; tolumi.bin records
+# every byte handed to lumi and fromlumi.bin every byte lumi sends; lumi's
+# bytes go on to the other end only once "transfer" exists, so lumi-peer
+# sees nothing stale.
+pty_cable --hold log=capture.bin hex hex-send
+other=$PTY_OTHER
 
 lumi_start
-holds() {
-  local fd
-  for fd in /proc/"$1"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0
-  done
-  return 1
-}
 hexof() { od -An -tx1 "$1" | tr -d ' \n'; }
 
 # Buttons on an 850-pixel surface: u = 12, button i centred at 72 i + 30.
-lumi_click 534 46                        # "连接"
-e2e_until "$E2E_TIMEOUT" holds "$LUMI_PID" "$slave" || e2e_fail "lumi did not open $slave"
+lumi_connect
 e2e_until "$E2E_TIMEOUT" test -e capture.bin || e2e_fail "the capture log was not created"
 
 printf 'AB\r\n' >say
@@ -105,6 +58,7 @@ mkdir -p out
 head -c 5001 /dev/urandom >out/payload.bin
 "$PEER_BIN" send "$other" "$E2E_DIR/out/payload.bin" >peer.out 2>peer.err &
 PEER_PID=$!
+e2e_tie "$PEER_PID"
 peer_done() { ! kill -0 "$PEER_PID" 2>/dev/null; }
 e2e_until 60 peer_done || e2e_fail "lumi-peer did not finish: $(tail -3 peer.err)"
 wait "$PEER_PID"

@@ -15,15 +15,15 @@ mkdir -p "$(dirname "$link")"
 # The peer: a first pty behind the link, recorded in peer1.in; on "hangup" it
 # closes it; on "repoint" it opens a second pty and points the link at it in
 # one step, recording it in peer2.in; on "go2" it sends text there.
-python3 - "$E2E_DIR" "$link" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
+pty_peer "$link" <<'PY'
 import os, select, sys, time
+from testpty import rawpty
 d, link = sys.argv[1], sys.argv[2]
 def point(target):
     os.symlink(target, link + ".new")
     os.replace(link + ".new", link)
 def newpty():
-    m, s = os.openpty()
-    name = os.ttyname(s)
+    m, s, name = rawpty()
     os.close(s)
     return m, name
 m, name = newpty()
@@ -52,8 +52,6 @@ while not there("stop"):
         except OSError:
             time.sleep(0.05)   # no slave open yet
 PY
-PEER_PID=$!
-trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 e2e_until "$E2E_TIMEOUT" test -L "$link" || e2e_fail "the peer made no link"
 [ ${#link} -gt 40 ] || e2e_fail "the link's name is only ${#link} bytes"
 

@@ -12,11 +12,11 @@ PING="$LUMI_SOURCE_DIR/tests/e2e/wmping.py"
 
 # The peer holds the master side and never reads it; it writes how many
 # bytes wait in the line into "pending".
-python3 - "$E2E_DIR" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
+pty_peer <<'PY'
 import array, fcntl, os, sys, termios, time
+from testpty import rawpty
 d = sys.argv[1]
-m, s = os.openpty()
-name = os.ttyname(s)
+m, s, name = rawpty()
 os.close(s)
 with open(os.path.join(d, "lumi.txt"), "w") as f:
     f.write(name + " 115200\n")
@@ -31,21 +31,10 @@ while not os.path.exists(os.path.join(d, "stop")):
     os.replace(os.path.join(d, "pending.new"), os.path.join(d, "pending"))
     time.sleep(0.05)
 PY
-PEER_PID=$!
-trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
 
-e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the peer wrote no lumi.txt"
-slave=$(cut -d' ' -f1 lumi.txt)
+pty_wait_config
 lumi_start
-holds_slave() {
-  local fd
-  for fd in /proc/"$LUMI_PID"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$slave" ] && return 0
-  done
-  return 1
-}
-lumi_click 534 46                      # 连接
-e2e_until "$E2E_TIMEOUT" holds_slave || e2e_fail "lumi did not open $slave"
+lumi_connect
 
 # 300,000 bytes in one line: far more than the line holds.
 head -c 300000 /dev/zero | tr '\0' a | xclip -selection clipboard -i

@@ -8,37 +8,9 @@ command -v python3 >/dev/null || { echo "missing python3" >&2; exit 1; }
 PEER_BIN=${PEER_BIN:-$LUMI_BINARY_DIR/lumi-peer}
 [ -x "$PEER_BIN" ] || { echo "no lumi-peer at $PEER_BIN" >&2; exit 1; }
 
-# A null-modem cable: two pty pairs whose masters are joined. lumi.txt names
-# one slave, lumi-peer opens the other; the slaves stay open here so either
-# program may come and go.
-python3 - "$E2E_DIR" "$LUMI_SOURCE_DIR/tests/support" <<'PY' >"$E2E_DIR/cable.log" 2>&1 &
-import os, select, sys
-d = sys.argv[1]
-sys.path.insert(0, sys.argv[2])
-from testpty import rawpty
-pairs = [rawpty() for _ in range(2)]
-names = [name for _, _, name in pairs]
-with open(os.path.join(d, "other.port"), "w") as f:
-    f.write(names[1])
-with open(os.path.join(d, "lumi.txt"), "w") as f:
-    f.write(names[0] + " 115200\n")
-masters = [m for m, _, _ in pairs]
-while not os.path.exists(os.path.join(d, "stop")):
-    r, _, _ = select.select(masters, [], [], 0.05)
-    for i, m in enumerate(masters):
-        if m in r:
-            try:
-                data = os.read(m, 4096)
-            except OSError:
-                continue
-            os.write(masters[1 - i], data)
-PY
-CABLE_PID=$!
-trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $CABLE_PID 2>/dev/null; [ -n "${PEER_PID:-}" ] && kill $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
-
-e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the cable wrote no lumi.txt"
-slave=$(cut -d' ' -f1 lumi.txt)
-other=$(cat other.port)
+# A null-modem cable: lumi.txt names one end, lumi-peer opens the other.
+pty_cable
+other=$PTY_OTHER
 
 mkdir -p out in
 head -c 70001 /dev/urandom >out/payload.bin
@@ -46,20 +18,13 @@ touch -d '2021-03-04 05:06:07' out/payload.bin
 
 "$PEER_BIN" receive "$other" "$E2E_DIR/in" >peer.out 2>peer.err &
 PEER_PID=$!
+e2e_tie "$PEER_PID"
 
 lumi_start
-holds() {
-  local fd
-  for fd in /proc/"$1"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$2" ] && return 0
-  done
-  return 1
-}
-e2e_until "$E2E_TIMEOUT" holds "$PEER_PID" "$other" || e2e_fail "lumi-peer did not open $other"
+e2e_until "$E2E_TIMEOUT" e2e_holds "$PEER_PID" "$other" || e2e_fail "lumi-peer did not open $other"
 
 # Buttons on an 850-pixel surface: u = 12, button i centred at 72 i + 30.
-lumi_click 534 46                        # "连接"
-e2e_until "$E2E_TIMEOUT" holds "$LUMI_PID" "$slave" || e2e_fail "lumi did not open $slave"
+lumi_connect
 
 lumi_click 678 46                        # "发送文件"
 id=$(lumi_window "打开")
@@ -89,6 +54,7 @@ printf '/dev/null 9600\n' >hostile/lumi.txt
 config=$(cat lumi.txt)
 "$PEER_BIN" send "$other" "$E2E_DIR/hostile/lumi.txt" >send.out 2>send.err &
 PEER_PID=$!
+e2e_tie "$PEER_PID"
 e2e_until 60 peer_done || e2e_fail "lumi-peer send did not end: $(cat send.err)"
 wait "$PEER_PID"
 rc=$?
@@ -97,7 +63,6 @@ PEER_PID=""
 [ "$(cat lumi.txt)" = "$config" ] || e2e_fail "lumi.txt was replaced: $(cat lumi.txt)"
 cmp -s hostile/lumi.txt 'lumi(1).txt' || e2e_fail "the received file is not lumi(1).txt: $(ls)"
 grep -q 'lumi(1).txt' send.out send.err || e2e_fail "the sender was not told the saved name: $(cat send.out send.err)"
-lumi_click 534 46                        # "连接" again: still the cable's port
-e2e_until "$E2E_TIMEOUT" holds "$LUMI_PID" "$slave" || e2e_fail "lumi did not open $slave again"
+lumi_connect                             # "连接" again: still the cable's port
 lumi_alive || e2e_fail "lumi ended"
 e2e_pass

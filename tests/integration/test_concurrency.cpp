@@ -5,6 +5,7 @@
 // ThreadSanitizer this is the check that the one ui lock and the port's write
 // lock keep them apart; in any build it checks that nothing is lost or torn.
 #include "app/bitmapwin.h"
+#include "base/serialport.h"
 #include "base/uilock.h"
 #include "editor/editview.h"
 #include "headless.h"
@@ -129,18 +130,7 @@ protected:
     }
     // Writes all of s to lumi, waiting while the line is full.
     void tolumi(const std::string& s) {
-        size_t off = 0;
-        while (off < s.size()) {
-            ssize_t w = write(master, s.data() + off, s.size() - off);
-            if (w > 0) off += size_t(w);
-            else if (w < 0 && errno == EAGAIN) {
-                pollfd p = {master, POLLOUT, 0};
-                poll(&p, 1, 100);
-            } else if (w < 0 && errno != EINTR) {
-                ADD_FAILURE() << "write to lumi: " << std::strerror(errno);
-                return;
-            }
-        }
+        if (!writeall(master, s)) ADD_FAILURE() << "write to lumi: " << serialerror();
     }
     std::string seen() {
         std::lock_guard<std::mutex> g(m);

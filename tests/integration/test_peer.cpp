@@ -9,6 +9,7 @@
 #include "transfer/transfer.h"
 #include "testfiles.h"
 #include "testpty.h"
+#include "peerprocess.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -24,60 +25,10 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-// lumi-peer in a UTF-8 locale, standard input from a pipe, output in files.
-struct peerprocess {
-    pid_t pid = -1;
-    int status = -1;
-    int input = -1;
-    std::string out, err;
-
-    peerprocess(std::vector<std::string> args, const std::string& dir) {
-        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
-        out = dir + "/peer.out";
-        err = dir + "/peer.err";
-        args.insert(args.begin(), exe);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        int p[2];
-        if (pipe2(p, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, p[0], 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(p[0]);
-        input = p[1];
-    }
-    ~peerprocess() {
-        if (input >= 0) close(input);
-        if (pid > 0 && !finished()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-    void type(const std::string& s) { (void)!write(input, s.data(), s.size()); }
-    bool finished() {
-        if (pid <= 0 || status != -1) return true;
-        int st;
-        if (waitpid(pid, &st, WNOHANG) == pid) status = st;
-        return status != -1;
-    }
-    int exitcode() { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-    std::string output() { return bytesof(out); }
-    std::string errors() { return bytesof(err); }
-};
+// lumi-peer runs in a UTF-8 locale.
+const std::vector<std::string> utf8env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
 
 class Peer : public ::testing::Test {
 protected:
@@ -128,7 +79,7 @@ TEST_F(Peer, ErrorsAreOneClearLine) {
         std::string shown;
         for (auto& a : t.args) shown += a + " ";
         SCOPED_TRACE(shown);
-        peerprocess p(t.args, dir);
+        peerprocess p(t.args, dir, utf8env);
         ASSERT_TRUE(eventually([&] { return p.finished(); }));
         EXPECT_EQ(p.exitcode(), t.code);
         std::string e = p.errors();
@@ -137,7 +88,7 @@ TEST_F(Peer, ErrorsAreOneClearLine) {
         EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
         EXPECT_EQ(p.output(), "");
     }
-    peerprocess help({"--help"}, dir);
+    peerprocess help({"--help"}, dir, utf8env);
     ASSERT_TRUE(eventually([&] { return help.finished(); }));
     EXPECT_EQ(help.exitcode(), 0);
     EXPECT_NE(help.output().find("lumi-peer [--baud N] send PORT FILE"), std::string::npos);
@@ -148,7 +99,7 @@ TEST_F(Peer, ErrorsAreOneClearLine) {
 // when the peer ends.
 TEST_F(Peer, PtyModeWithLumiConnected) {
     std::string link = at("port");
-    peerprocess peer({"pty", "--link", link}, dir);
+    peerprocess peer({"pty", "--link", link}, dir, utf8env);
     ASSERT_TRUE(eventually([&] { return peer.output().find('\n') != std::string::npos; })) << peer.errors();
     std::string slave = peer.output().substr(0, peer.output().find('\n'));
     char target[256] = {};
@@ -216,23 +167,13 @@ TEST_F(Peer, ReceiveKeepsGoing) {
     ASSERT_TRUE(pty.ok());
     const std::string slave = pty.path;
     ASSERT_EQ(mkdir("in", 0755), 0);
-    peerprocess peer({"receive", slave, at("in"), "--keep-going"}, dir);
+    peerprocess peer({"receive", slave, at("in"), "--keep-going"}, dir, utf8env);
     // The test plays the sender on the master with lumi's own sender.
     static int master;
     master = pty.master;
     transferlink saved = transferio;
     transferio.haveline = [] { return true; };
-    transferio.write = [](const void* p, size_t n) {
-        const char* b = static_cast<const char*>(p);
-        while (n > 0) {
-            ssize_t w = write(master, b, n);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            b += w;
-            n -= size_t(w);
-        }
-        return true;
-    };
+    transferio.write = [](const void* p, size_t n) { return writeall(master, p, n); };
     transferio.status = [](const char*, int, bool) {};
     ASSERT_TRUE(eventually([&] {
         char fd[64];

@@ -56,14 +56,7 @@ struct peer {
         pty.closemaster();
         master = -1;
     }
-    void send(const std::string& b) const {
-        size_t off = 0;
-        while (off < b.size()) {
-            ssize_t w = write(master, b.data() + off, b.size() - off);
-            if (w > 0) off += size_t(w);
-            else if (w < 0 && errno != EINTR && errno != EAGAIN) return;
-        }
-    }
+    void send(const std::string& b) const { writeall(master, b); }
     // Reads until n bytes came or the line stays silent for quietms.
     std::string receive(size_t n, int quietms = 3000) const {
         std::string got;

@@ -14,6 +14,7 @@
 #include "transfer/transfer.h"
 #include "testfiles.h"
 #include "testpty.h"
+#include "peerprocess.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -32,7 +33,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -87,15 +87,7 @@ struct cable {
                 }
                 // Nobody reading the other end for a while: the bytes are
                 // dropped, as on a cable with nothing plugged in.
-                ssize_t off = 0;
-                while (off < n) {
-                    ssize_t w = write(master[1 - i], buf + off, size_t(n - off));
-                    if (w > 0) off += w;
-                    else if (w < 0 && errno == EAGAIN) {
-                        pollfd o = {master[1 - i], POLLOUT, 0};
-                        if (poll(&o, 1, 2000) <= 0) break;
-                    } else if (w < 0 && errno != EINTR) break;
-                }
+                writeall(master[1 - i], buf, size_t(n), 2000);
             }
         }
     }
@@ -129,57 +121,6 @@ time_t mtimeof(const std::string& path) {
 const std::string ack(reinterpret_cast<const char*>(transferack), 12);
 const std::string question = "???????????????????\n";
 
-// lumi-peer as a child process, its output in files.
-struct peerprocess {
-    pid_t pid = -1;
-    int status = -1;
-    std::string out, err;
-
-    peerprocess(std::vector<std::string> args, const std::string& dir) {
-        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
-        out = dir + "/peer.out";
-        err = dir + "/peer.err";
-        args.insert(args.begin(), exe);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    ~peerprocess() {
-        if (pid > 0 && !finished()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
-    }
-    bool finished() {
-        if (pid <= 0) return true;
-        if (status != -1) return true;
-        int st;
-        if (waitpid(pid, &st, WNOHANG) == pid) status = st;
-        return status != -1;
-    }
-    int exitcode() { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-    // Whether the process holds the device open (it is ready for bytes).
-    bool holds(const std::string& dev) {
-        std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-        DIR* d = opendir(fds.c_str());
-        if (!d) return false;
-        bool found = false;
-        while (dirent* e = readdir(d)) {
-            char target[256];
-            ssize_t n = readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
-            if (n > 0 && std::string(target, size_t(n)) == dev) found = true;
-        }
-        closedir(d);
-        return found;
-    }
-};
 
 // What the transfer code reports, kept while lumi's own reporting goes on.
 std::mutex reportlock;

@@ -29,3 +29,7 @@ void testpty::closemaster() {
     if (master >= 0) serialclose(master);
     master = -1;
 }
+
+bool writeall(int fd, const void* bytes, size_t n, int stallms) {
+    return serialwrite(fd, bytes, n, stallms, nullptr) == 0;
+}

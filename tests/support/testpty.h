@@ -5,6 +5,7 @@
 // test has set the line up itself: a test that writes as soon as the other
 // program holds the slave would lose or bounce them now and then.
 #pragma once
+#include <cstddef>
 #include <string>
 
 struct testpty {
@@ -23,3 +24,11 @@ struct testpty {
     void closeslave();
     void closemaster();
 };
+
+// Writes all n bytes to fd (one side of a pair), waiting while the line is
+// full, with the program's own write (base/serialport.h). False when the line
+// took no byte for stallms or failed.
+bool writeall(int fd, const void* bytes, size_t n, int stallms = 30000);
+inline bool writeall(int fd, const std::string& bytes, int stallms = 30000) {
+    return writeall(fd, bytes.data(), bytes.size(), stallms);
+}

@@ -10,6 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// Bytes of the target's name kept in its temporary sibling's name, so that
+// the sibling stays within the 255 bytes a name may have.
+constexpr size_t tempnamekeep = 180;
+} // namespace
+
 bool pathfits(const char* path) { return path && std::strlen(path) < pathcapacity; }
 
 int openplainread(const char* path, plainopen* why) {
@@ -81,19 +87,11 @@ bool fileinfoof(const char* path, fileinfo* info) {
         return false;
     }
     if (::stat(path, &st) != 0) return false;
-    info->device = uint64_t(st.st_dev);
-    info->inode = uint64_t(st.st_ino);
-    info->mode = uint32_t(st.st_mode);
-    info->links = uint64_t(st.st_nlink);
-    info->uid = uint32_t(st.st_uid);
-    info->gid = uint32_t(st.st_gid);
-    info->rdev = uint64_t(st.st_rdev);
-    info->size = int64_t(st.st_size);
-    info->atime = int64_t(st.st_atime);
-    info->mtime = int64_t(st.st_mtime);
-    info->ctime = int64_t(st.st_ctime);
-    info->regular = S_ISREG(st.st_mode);
-    info->directory = S_ISDIR(st.st_mode);
+    *info = fileinfo{.device = uint64_t(st.st_dev), .inode = uint64_t(st.st_ino), .mode = uint32_t(st.st_mode),
+                     .links = uint64_t(st.st_nlink), .uid = uint32_t(st.st_uid), .gid = uint32_t(st.st_gid),
+                     .rdev = uint64_t(st.st_rdev), .size = int64_t(st.st_size), .atime = int64_t(st.st_atime),
+                     .mtime = int64_t(st.st_mtime), .ctime = int64_t(st.st_ctime),
+                     .regular = S_ISREG(st.st_mode), .directory = S_ISDIR(st.st_mode)};
     return true;
 }
 
@@ -138,7 +136,7 @@ bool replacefile(const char* path, const void* data, size_t n) {
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
         // Beside the target, so the rename stays within one file system; the
         // name stays short enough for any directory.
-        temp = "." + base.substr(0, 180) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+        temp = "." + base.substr(0, tempnamekeep) + ".lumi-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
         fd = ::openat(d, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
