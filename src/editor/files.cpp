@@ -210,17 +210,16 @@ int editview::loadtext(const char* path) {
     tidier t{scratch, maxtextlength};
     char block[65536];
     for (;;) {
-        ssize_t r = ::read(fd, block, sizeof block);
+        long r = readplain(fd, block, sizeof block);
         if (r < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
+            closeplain(fd);
             return 0;
         }
         if (r == 0) break;
-        for (ssize_t k = 0; k < r && !t.done; k++) t.feed(uint8_t(block[k]));
+        for (long k = 0; k < r && !t.done; k++) t.feed(uint8_t(block[k]));
         if (t.done || t.over) break;
     }
-    ::close(fd);
+    closeplain(fd);
     t.finish();
     if (t.over) {
         say("文件%s太大，最多读入999999字节", shown(path));

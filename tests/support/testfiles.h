@@ -1,8 +1,9 @@
 // Small helpers the tests over real files and real lines share.
 #pragma once
 #include <cstdio>
+#include <chrono>
 #include <string>
-#include <unistd.h>
+#include <thread>
 
 // The whole content of a file, or "<missing>" when it cannot be opened.
 inline std::string bytesof(const std::string& path) {
@@ -22,7 +23,7 @@ inline std::string bytesof(const std::string& path) {
 template <class F> bool eventually(F f, int ms = 120000) {
     for (int t = 0; t < ms; t += 5) {
         if (f()) return true;
-        usleep(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return f();
 }
