@@ -1,8 +1,9 @@
 // Small helpers the tests over real files and real lines share.
 #pragma once
 #include <cstdio>
-#include <chrono>
 #include <string>
+// <thread> brings the durations; <chrono> itself holds a literal that the
+// GBK execution character set cannot take.
 #include <thread>
 
 // The whole content of a file, or "<missing>" when it cannot be opened.

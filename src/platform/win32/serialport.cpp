@@ -2,11 +2,11 @@
 // I/O, so that the reading thread and the writing thread never wait on each
 // other, raw 8N1 through a DCB at any rate the driver takes.
 //
-// Reads: the COMMTIMEOUTS below make a read complete as soon as at least
-// one byte is there (the "short read"). Each port keeps one read pending
-// into its own buffer; a caller whose wait runs out leaves it pending, so
-// no byte is ever lost to a cancelled read, and the next call takes what
-// it brought. The int descriptors of the interface are slots in a table
+// Reads: the COMMTIMEOUTS below make a read take what the driver holds and
+// return at once (the "short read"); when nothing is there, the reader looks
+// again every pollms, waiting on its wake-up event meanwhile. (A pending
+// WaitCommEvent would wake it sooner, but Wine can neither cancel nor end
+// one, so the reader could not be woken or time out there.) The int descriptors of the interface are slots in a table
 // that holds ports and wake-up events alike.
 #include "base/serialport.h"
 #include "platform/win32/winerr.h"
@@ -27,24 +27,13 @@ int fail(int err, bool gone = false) {
     return -1;
 }
 
-constexpr size_t readbuffer = 4096;       // bytes one pending read may bring
-// A pending read with no byte ends after this long and is issued again; the
-// waits themselves are the caller's.
-constexpr DWORD readidlems = 60000;
+constexpr size_t readbuffer = 65536;      // bytes one read may take
+constexpr DWORD pollms = 5;               // an idle line is looked at this often
 
 struct slot {
     HANDLE h = INVALID_HANDLE_VALUE;     // the port, or the wake-up event
     bool isport = false;
     int baud = 0;
-    // The pending read (reading thread only).
-    OVERLAPPED rov{};
-    bool pending = false;
-    char buf[readbuffer];
-    size_t have = 0, taken = 0;          // bytes in buf not yet handed out
-    bool broken = false;                 // the device went away
-    ~slot() {
-        if (rov.hEvent) CloseHandle(rov.hEvent);
-    }
 };
 
 std::mutex tablelock;
@@ -112,46 +101,25 @@ bool setline(HANDLE h, int baud, bool whole) {
     return SetCommState(h, &dcb) != 0;
 }
 
-// Takes what the finished read brought; false when it failed.
-bool finishread(slot& s) {
+// One read that takes what the driver holds and returns at once, into buf. The count, or -1 when the port failed.
+long readnow(slot& s, void* buf, size_t n) {
+    // Only what the driver says it holds is read, so the read never waits
+    // (Wine lets a read of an empty line wait whatever the timeouts say).
+    COMSTAT cs{};
+    DWORD errs = 0;
+    if (!ClearCommError(s.h, &errs, &cs)) return failread(GetLastError());
+    if (cs.cbInQue == 0) return 0;
+    if (n > cs.cbInQue) n = cs.cbInQue;
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!ov.hEvent) return fail(ENOMEM);
     DWORD got = 0;
-    s.pending = false;
-    if (!GetOverlappedResult(s.h, &s.rov, &got, FALSE)) {
-        DWORD e = GetLastError();
-        if (e == ERROR_OPERATION_ABORTED) return true;   // our own cancel at close
-        s.broken = true;
-        SetLastError(e);
-        return false;
-    }
-    s.have = got;
-    s.taken = 0;
-    return true;
-}
-
-// Issues the next read unless one is pending or bytes are waiting. True
-// when that went well (the read may even have finished at once).
-bool startread(slot& s) {
-    if (s.pending || s.taken < s.have) return true;
-    s.have = s.taken = 0;
-    ResetEvent(s.rov.hEvent);
-    DWORD got = 0;
-    if (ReadFile(s.h, s.buf, DWORD(sizeof s.buf), &got, &s.rov)) {
-        s.have = got;
-        return true;
-    }
-    if (GetLastError() == ERROR_IO_PENDING) {
-        s.pending = true;
-        return true;
-    }
-    s.broken = true;
-    return false;
-}
-
-long handout(slot& s, void* buf, size_t n) {
-    size_t k = s.have - s.taken < n ? s.have - s.taken : n;
-    std::memcpy(buf, s.buf + s.taken, k);
-    s.taken += k;
-    return long(k);
+    bool ok = ReadFile(s.h, buf, DWORD(n > readbuffer ? readbuffer : n), &got, &ov) ||
+              (GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(s.h, &ov, &got, TRUE));
+    DWORD e = GetLastError();
+    CloseHandle(ov.hEvent);
+    if (!ok) return failread(e);
+    return long(got);
 }
 
 } // namespace
@@ -183,12 +151,10 @@ int serialopen(const char* path, int baud) {
         CloseHandle(h);
         return fail(EINVAL);
     }
-    // A read returns as soon as one byte is there, or after readidlems with
-    // none; writes have no driver timeout (serialwrite watches for stalls).
+    // A read returns at once with what is there; writes have no driver
+    // timeout (serialwrite watches for stalls).
     COMMTIMEOUTS t{};
     t.ReadIntervalTimeout = MAXDWORD;
-    t.ReadTotalTimeoutMultiplier = MAXDWORD;
-    t.ReadTotalTimeoutConstant = readidlems;
     if (!SetCommTimeouts(h, &t)) {
         int e = errnofromwin(GetLastError());
         CloseHandle(h);
@@ -198,11 +164,6 @@ int serialopen(const char* path, int baud) {
     s->h = h;
     s->isport = true;
     s->baud = baud;
-    s->rov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!s->rov.hEvent) {
-        CloseHandle(h);
-        return fail(ENOMEM);
-    }
     lasterr = 0;
     lastgone = false;
     return addslot(std::move(s));
@@ -227,31 +188,19 @@ long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd) {
     std::shared_ptr<slot> wake = find(wakefd, false);
     ULONGLONG start = GetTickCount64();
     for (;;) {
-        if (s->taken < s->have) return handout(*s, buf, n);
-        if (s->broken) return fail(EIO, true);
-        if (!startread(*s)) return failread(GetLastError());
-        if (s->taken < s->have) continue;
-        if (!s->pending) {
-            // A read that ended with no byte at once: the line is gone (a
-            // live port waits for the first byte).
-            return fail(EIO, true);
-        }
-        DWORD wait = INFINITE;
+        long got = readnow(*s, buf, n);
+        if (got != 0) return got;
+        DWORD wait = pollms;
         if (timeoutms >= 0) {
             ULONGLONG spent = GetTickCount64() - start;
-            wait = spent >= ULONGLONG(timeoutms) ? 0 : DWORD(ULONGLONG(timeoutms) - spent);
+            if (spent >= ULONGLONG(timeoutms)) return 0;
+            if (ULONGLONG(timeoutms) - spent < wait) wait = DWORD(ULONGLONG(timeoutms) - spent);
         }
-        HANDLE events[2] = {s->rov.hEvent, wake ? wake->h : nullptr};
-        DWORD r = WaitForMultipleObjects(wake ? 2 : 1, events, FALSE, wait);
-        if (r == WAIT_OBJECT_0) {
-            if (!finishread(*s)) return failread(GetLastError());
-            if (s->have == 0 && timeoutms >= 0 &&
-                GetTickCount64() - start >= ULONGLONG(timeoutms))
-                return 0;
-            continue;   // bytes, or an idle read to issue again
+        if (wake) {
+            if (WaitForSingleObject(wake->h, wait) == WAIT_OBJECT_0) return 0;
+        } else {
+            Sleep(wait);
         }
-        if (r == WAIT_OBJECT_0 + 1 || r == WAIT_TIMEOUT) return 0;
-        return fail(errnofromwin(GetLastError()));
     }
 }
 
@@ -317,11 +266,6 @@ int serialclose(int fd) {
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return fail(EBADF);
     s = takeslot(fd);
-    if (s->pending) {
-        CancelIoEx(s->h, &s->rov);
-        DWORD got;
-        GetOverlappedResult(s->h, &s->rov, &got, TRUE);
-    }
     if (!CloseHandle(s->h)) return fail(errnofromwin(GetLastError()));
     return 0;
 }
