@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr uint32_t none = 0xFFFFFFFFu;
+// Code page 936's one single byte above ASCII, as the GBK of other
+// systems has it too.
+constexpr uint32_t euro = 0x20AC;
 
 // Code page 936 as tables: the character of each double-byte pair, and the
 // pair (or single byte) of each character of the Basic Multilingual Plane.
@@ -76,7 +78,12 @@ private:
                 used = 1;
                 return done;
             }
-            if (p[0] == 0x80 || p[0] == 0xFF) return unconvertible;
+            if (p[0] == 0x80) {
+                u = euro;
+                used = 1;
+                return done;
+            }
+            if (p[0] == 0xFF) return unconvertible;
             if (n < 2) return incomplete;
             u = tables().pairchar[(p[0] - 0x81) * 256 + p[1]];
             if (!u) return unconvertible;
@@ -114,6 +121,7 @@ private:
         switch (to) {
         case textcode::gbk: {
             if (u < 0x80) { b[0] = char(u); return 1; }
+            if (u == euro) { b[0] = char(0x80); return 1; }
             if (u > 0xFFFF) return 0;
             uint16_t c = tables().charcode[u];
             if (!c) return 0;
