@@ -17,7 +17,9 @@ const cause causes[] = {
     {EACCES, "没有权限"},
     {EPERM, "没有权限"},
     {ENOSPC, "磁盘已满"},
+#ifdef EDQUOT
     {EDQUOT, "磁盘配额已满"},
+#endif
     {ENOENT, "文件不存在"},
     {ENOTDIR, "路径不存在"},
     {EISDIR, "这是一个文件夹"},

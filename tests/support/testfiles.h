@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdio>
 #include <string>
-#include <unistd.h>
+// <thread> brings the durations; <chrono> itself holds a literal that the
+// GBK execution character set cannot take.
+#include <thread>
 
 // The whole content of a file, or "<missing>" when it cannot be opened.
 inline std::string bytesof(const std::string& path) {
@@ -22,7 +24,7 @@ inline std::string bytesof(const std::string& path) {
 template <class F> bool eventually(F f, int ms = 120000) {
     for (int t = 0; t < ms; t += 5) {
         if (f()) return true;
-        usleep(5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return f();
 }

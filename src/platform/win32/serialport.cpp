@@ -1,0 +1,291 @@
+// The serial line on Windows: a COM port opened exclusively for overlapped
+// I/O, so that the reading thread and the writing thread never wait on each
+// other, raw 8N1 through a DCB at any rate the driver takes.
+//
+// Reads: the COMMTIMEOUTS below make a read take what the driver holds and
+// return at once (the "short read"); when nothing is there, the reader looks
+// again every pollms, waiting on its wake-up event meanwhile. (A pending
+// WaitCommEvent would wake it sooner, but Wine can neither cancel nor end
+// one, so the reader could not be woken or time out there.) The int descriptors of the interface are slots in a table
+// that holds ports and wake-up events alike.
+#include "base/serialport.h"
+#include "platform/win32/winerr.h"
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+thread_local int lasterr = 0;
+thread_local bool lastgone = false;
+
+int fail(int err, bool gone = false) {
+    lasterr = err;
+    lastgone = gone;
+    errno = err;
+    return -1;
+}
+
+constexpr size_t readbuffer = 65536;      // bytes one read may take
+constexpr DWORD pollms = 5;               // an idle line is looked at this often
+
+struct slot {
+    HANDLE h = INVALID_HANDLE_VALUE;     // the port, or the wake-up event
+    bool isport = false;
+    int baud = 0;
+};
+
+std::mutex tablelock;
+std::vector<std::shared_ptr<slot>> table;
+
+int addslot(std::shared_ptr<slot> s) {
+    std::lock_guard<std::mutex> g(tablelock);
+    for (size_t i = 0; i < table.size(); i++)
+        if (!table[i]) {
+            table[i] = std::move(s);
+            return int(i);
+        }
+    table.push_back(std::move(s));
+    return int(table.size() - 1);
+}
+
+std::shared_ptr<slot> find(int fd, bool port) {
+    std::lock_guard<std::mutex> g(tablelock);
+    if (fd < 0 || size_t(fd) >= table.size() || !table[size_t(fd)]) return nullptr;
+    if (table[size_t(fd)]->isport != port) return nullptr;
+    return table[size_t(fd)];
+}
+
+std::shared_ptr<slot> takeslot(int fd) {
+    std::lock_guard<std::mutex> g(tablelock);
+    if (fd < 0 || size_t(fd) >= table.size()) return nullptr;
+    return std::move(table[size_t(fd)]);
+}
+
+// A read error on a port means it is no longer usable: unplugged adapters
+// answer with one of several codes, a hung-up line with another.
+int failread(DWORD err) { return fail(err == ERROR_INVALID_HANDLE ? EBADF : EIO, true); }
+
+// "COM3" and "com12" name the port in the device namespace (only COM1 to
+// COM9 have the short form); a full "\\.\" name is taken as it is.
+std::wstring devicename(const char* path) {
+    std::wstring w = widen(path);
+    if (w.size() > 3 && _wcsnicmp(w.c_str(), L"COM", 3) == 0 &&
+        w.find_first_not_of(L"0123456789", 3) == std::wstring::npos)
+        return L"\\\\.\\" + w;
+    return w;
+}
+
+bool setline(HANDLE h, int baud, bool whole) {
+    DCB dcb;
+    std::memset(&dcb, 0, sizeof dcb);
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(h, &dcb)) return false;
+    dcb.BaudRate = DWORD(baud);
+    if (whole) {
+        // Raw 8N1: no parity check or replacement, no XON/XOFF (the transfer
+        // frames carry 0x11 and 0x13 as data), NUL bytes kept, an error never
+        // stops the line. The modem lines stay as the driver has them.
+        dcb.fBinary = TRUE;
+        dcb.fParity = FALSE;
+        dcb.ByteSize = 8;
+        dcb.Parity = NOPARITY;
+        dcb.StopBits = ONESTOPBIT;
+        dcb.fOutX = FALSE;
+        dcb.fInX = FALSE;
+        dcb.fErrorChar = FALSE;
+        dcb.fNull = FALSE;
+        dcb.fAbortOnError = FALSE;
+    }
+    return SetCommState(h, &dcb) != 0;
+}
+
+// One read that takes what the driver holds and returns at once, into buf. The count, or -1 when the port failed.
+long readnow(slot& s, void* buf, size_t n) {
+    // Only what the driver says it holds is read, so the read never waits
+    // (Wine lets a read of an empty line wait whatever the timeouts say).
+    COMSTAT cs{};
+    DWORD errs = 0;
+    if (!ClearCommError(s.h, &errs, &cs)) return failread(GetLastError());
+    if (cs.cbInQue == 0) return 0;
+    if (n > cs.cbInQue) n = cs.cbInQue;
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!ov.hEvent) return fail(ENOMEM);
+    DWORD got = 0;
+    bool ok = ReadFile(s.h, buf, DWORD(n > readbuffer ? readbuffer : n), &got, &ov) ||
+              (GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(s.h, &ov, &got, TRUE));
+    DWORD e = GetLastError();
+    CloseHandle(ov.hEvent);
+    if (!ok) return failread(e);
+    return long(got);
+}
+
+} // namespace
+
+int serialerrno() { return lasterr; }
+const char* serialerror() { return lasterr ? std::strerror(lasterr) : ""; }
+bool serialgone() { return lastgone; }
+
+int serialopen(const char* path, int baud) {
+    if (!path || !*path || baud <= 0) return fail(EINVAL);
+    std::wstring name = devicename(path);
+    if (name.empty()) return fail(ENOENT);
+    // No sharing: a second program on the same line would steal bytes.
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OVERLAPPED, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD e = GetLastError();
+        // A port that another program holds answers "access denied".
+        if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION) return fail(EBUSY);
+        return fail(errnofromwin(e));
+    }
+    DCB probe;
+    probe.DCBlength = sizeof probe;
+    if (GetFileType(h) != FILE_TYPE_CHAR || !GetCommState(h, &probe)) {
+        CloseHandle(h);
+        return fail(ENOTTY);
+    }
+    if (!setline(h, baud, true)) {
+        CloseHandle(h);
+        return fail(EINVAL);
+    }
+    // A read returns at once with what is there; writes have no driver
+    // timeout (serialwrite watches for stalls).
+    COMMTIMEOUTS t{};
+    t.ReadIntervalTimeout = MAXDWORD;
+    if (!SetCommTimeouts(h, &t)) {
+        int e = errnofromwin(GetLastError());
+        CloseHandle(h);
+        return fail(e);
+    }
+    auto s = std::make_shared<slot>();
+    s->h = h;
+    s->isport = true;
+    s->baud = baud;
+    lasterr = 0;
+    lastgone = false;
+    return addslot(std::move(s));
+}
+
+int serialsetbaud(int fd, int baud) {
+    if (baud <= 0) return fail(EINVAL);
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    if (!setline(s->h, baud, false)) {
+        DWORD e = GetLastError();
+        return e == ERROR_INVALID_PARAMETER ? fail(EINVAL) : fail(EIO, true);
+    }
+    s->baud = baud;
+    return 0;
+}
+
+long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    if (n == 0) return 0;
+    std::shared_ptr<slot> wake = find(wakefd, false);
+    ULONGLONG start = GetTickCount64();
+    for (;;) {
+        long got = readnow(*s, buf, n);
+        if (got != 0) return got;
+        DWORD wait = pollms;
+        if (timeoutms >= 0) {
+            ULONGLONG spent = GetTickCount64() - start;
+            if (spent >= ULONGLONG(timeoutms)) return 0;
+            if (ULONGLONG(timeoutms) - spent < wait) wait = DWORD(ULONGLONG(timeoutms) - spent);
+        }
+        if (wake) {
+            if (WaitForSingleObject(wake->h, wait) == WAIT_OBJECT_0) return 0;
+        } else {
+            Sleep(wait);
+        }
+    }
+}
+
+int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done) {
+    if (done) *done = 0;
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    const char* p = static_cast<const char*>(buf);
+    size_t sent = 0;
+    int result = 0;
+    // About 100 ms of the line per write, so a caller that gives up after a
+    // stall learns how far the bytes got.
+    size_t chunk = size_t(s->baud) / 100;
+    if (chunk < 64) chunk = 64;
+    OVERLAPPED ov{};
+    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!ov.hEvent) return fail(ENOMEM);
+    while (sent < n && result == 0) {
+        DWORD want = DWORD(n - sent < chunk ? n - sent : chunk), w = 0;
+        ResetEvent(ov.hEvent);
+        if (!WriteFile(s->h, p + sent, want, &w, &ov)) {
+            DWORD e = GetLastError();
+            if (e != ERROR_IO_PENDING) {
+                result = fail(EIO, true);
+                break;
+            }
+            // Waits while the driver's queue still moves; a queue that took
+            // nothing for stallms is a stalled line.
+            DWORD lastqueue = MAXDWORD;
+            for (;;) {
+                DWORD r = WaitForSingleObject(ov.hEvent, stallms < 0 ? INFINITE : DWORD(stallms));
+                if (r == WAIT_OBJECT_0) break;
+                COMSTAT cs{};
+                DWORD errs = 0;
+                bool known = ClearCommError(s->h, &errs, &cs) != 0;
+                if (known && cs.cbOutQue < lastqueue && lastqueue != MAXDWORD) {
+                    lastqueue = cs.cbOutQue;
+                    continue;
+                }
+                if (known && lastqueue == MAXDWORD) {
+                    lastqueue = cs.cbOutQue;
+                    if (cs.cbOutQue < want) continue;
+                }
+                CancelIoEx(s->h, &ov);
+                break;
+            }
+            if (!GetOverlappedResult(s->h, &ov, &w, TRUE)) {
+                e = GetLastError();
+                sent += w;
+                result = e == ERROR_OPERATION_ABORTED ? fail(ETIMEDOUT) : fail(EIO, true);
+                break;
+            }
+        }
+        sent += w;
+        if (w == 0) result = fail(ETIMEDOUT);
+    }
+    CloseHandle(ov.hEvent);
+    if (done) *done = sent;
+    return result;
+}
+
+int serialclose(int fd) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    s = takeslot(fd);
+    if (!CloseHandle(s->h)) return fail(errnofromwin(GetLastError()));
+    return 0;
+}
+
+int wakeopen() {
+    auto s = std::make_shared<slot>();
+    s->h = CreateEventW(nullptr, TRUE, FALSE, nullptr);   // stays set until drained
+    if (!s->h) return -1;
+    return addslot(std::move(s));
+}
+
+void wakepost(int wakefd) {
+    if (std::shared_ptr<slot> s = find(wakefd, false)) SetEvent(s->h);
+}
+
+void wakedrain(int wakefd) {
+    if (std::shared_ptr<slot> s = find(wakefd, false)) ResetEvent(s->h);
+}
+
+void wakeclose(int wakefd) {
+    if (find(wakefd, false))
+        if (std::shared_ptr<slot> s = takeslot(wakefd)) CloseHandle(s->h);
+}
