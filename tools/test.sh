@@ -3,7 +3,8 @@
 #   1. the normal build: unit, integration and end-to-end tests (Xvfb);
 #   2. unit and integration tests under AddressSanitizer + UndefinedBehaviorSanitizer;
 #   3. the threaded integration tests under ThreadSanitizer;
-#   4. a short run of every fuzz target (clang + libFuzzer).
+#   4. a short run of every fuzz target (clang + libFuzzer);
+#   5. the Windows edition, cross-built with mingw-w64, its tests under Wine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/install-deps.sh"
@@ -38,4 +39,7 @@ if [ -d "$top/tests/fuzz" ] && ls "$top"/tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; 
   cmake --build "$top/build-fuzz" -j"$jobs"
   "$top/tools/fuzz.sh" "$top/build-fuzz" 10
 fi
+step "Windows edition (mingw-w64, tests under Wine)"
+"$top/tools/windows.sh"
+
 echo "all tests passed"
