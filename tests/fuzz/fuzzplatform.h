@@ -66,14 +66,26 @@ private:
 
 // Builds the window as start-up does on a w x h client area, once per
 // process, and returns the platform and the dialog.
+//
+// Nobody looks at the pixels here, and filling them took most of each
+// input's time (every event redraws the editor and the status bar, every
+// resize tints the whole window). So after start-up the views draw into a
+// surface of one pixel: the drawing code runs with every coordinate it
+// computes, and the painters clip nearly all of it away at once. The
+// window's own surface still follows every resize. The painters themselves
+// are tested pixel by pixel in the unit tests.
 inline fuzzplatform* fuzzstart(DavidDlg** dlgout = nullptr, int w = 420, int h = 330) {
     static fuzzplatform* p = nullptr;
     static DavidDlg* dlg = nullptr;
+    static mysurface* pixel = nullptr;
     if (!p) {
         p = new fuzzplatform;
         theplatform = p;
         dlg = new DavidDlg;
         dlg->oninitdialog(w, h);
+        pixel = new mysurface;
+        pixel->resize(1, 1);
+        cursurface = pixel;
     }
     if (dlgout) *dlgout = dlg;
     return p;
@@ -98,8 +110,19 @@ inline editview* fuzzresetedit() {
     return e;
 }
 
+// Removes every file of the working directory.
+inline void emptyworkdir() {
+    if (DIR* d = opendir(".")) {
+        while (dirent* de = readdir(d))
+            if (de->d_name[0] != '.') unlink(de->d_name);
+        closedir(d);
+    }
+}
+
 // Received files and saved texts land in the working directory: move to a
-// scratch one of our own so that nothing is written beside the corpus.
+// scratch one of our own so that nothing is written beside the corpus. It is
+// made in memory where the system offers that (/dev/shm): saving a text ends
+// with fsync, which on a disk made the fuzzer wait for it most of the time.
 // libFuzzer reads its arguments after the initialisation hook, so relative
 // paths among them (corpus directories, inputs to run) are made absolute
 // first.
@@ -116,11 +139,21 @@ inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
             (*argv)[i] = strdup(full.c_str());
         }
     }
-    char tmpl[] = "/tmp/lumifuzz.XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) {
+    char shm[] = "/dev/shm/lumifuzz.XXXXXX";
+    char tmp[] = "/tmp/lumifuzz.XXXXXX";
+    char* dir = mkdtemp(shm);
+    if (!dir) dir = mkdtemp(tmp);
+    if (!dir || chdir(dir) != 0) {
         std::perror("scratch directory");
         std::abort();
     }
+    static std::string made = dir;
+    // A run that ends normally takes its scratch directory away (one that
+    // stops at a finding leaves it for a look).
+    std::atexit([] {
+        emptyworkdir();
+        if (chdir("/") == 0) rmdir(made.c_str());
+    });
 }
 
 // Empties the scratch directory (the working directory) now and then, so
@@ -128,11 +161,7 @@ inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
 inline void fuzzsweep() {
     static unsigned runs = 0;
     if (++runs % 2000) return;
-    if (DIR* d = opendir(".")) {
-        while (dirent* de = readdir(d))
-            if (de->d_name[0] != '.') unlink(de->d_name);
-        closedir(d);
-    }
+    emptyworkdir();
 }
 
 // Aborts with a message when an invariant fails; libFuzzer then keeps the
