@@ -175,5 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // there), but drawing must cope with whatever the steps left.
     e->draw();
     fuzzsweep();
+    plat->reset();
+    std::vector<std::string>().swap(sent);
     return 0;
 }

@@ -103,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkeditor(e, nullptr);
     }
     fuzzsweep();
+    plat->reset();
     return 0;
 }

@@ -202,5 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkreceiver();
     checkeditor(e, ref);
     fuzzsweep();
+    plat->reset();
     return 0;
 }

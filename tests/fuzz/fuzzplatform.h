@@ -46,11 +46,14 @@ struct fuzzplatform : platform {
     }
     bool leftshiftdown() override { return lshift; }
 
+    // Back to no answers and an empty clipboard, their memory given back:
+    // libFuzzer runs an input a second time, and then looks for leaks, when
+    // the input leaves more allocations behind than it freed.
     void reset() {
-        openanswers.clear();
-        saveanswers.clear();
-        yesno.clear();
-        clipboard.clear();
+        std::deque<std::string>().swap(openanswers);
+        std::deque<std::string>().swap(saveanswers);
+        std::deque<bool>().swap(yesno);
+        std::string().swap(clipboard);
         clipboardok = true;
         lshift = false;
     }
