@@ -102,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkstrip(p);
         checkeditor(e, nullptr);
     }
-    fuzzsweep();
     plat->reset();
     return 0;
 }

@@ -94,11 +94,26 @@ inline fuzzplatform* fuzzstart(DavidDlg** dlgout = nullptr, int w = 420, int h =
     return p;
 }
 
+// Removes every file of the working directory (received names may begin
+// with a dot).
+inline void emptyworkdir() {
+    if (DIR* d = opendir(".")) {
+        while (dirent* de = readdir(d))
+            if (std::strcmp(de->d_name, ".") != 0 && std::strcmp(de->d_name, "..") != 0) unlink(de->d_name);
+        closedir(d);
+    }
+}
+
 // Brings the window's editor back to an empty text, as after start-up,
 // without building a new one (that would clear some 10 MB per input). The
-// text goes through an empty file, as a load would do it.
+// text goes through an empty file, as a load would do it. The files that
+// earlier inputs received or saved go first: an input then meets the same
+// directory however often it runs (whether a name is taken decides where a
+// received file lands), and names never pile up for the numbered-name
+// search to walk through.
 inline editview* fuzzresetedit() {
     editview* e = mainwin->mainedit;
+    emptyworkdir();
     if (FILE* f = std::fopen("empty.txt", "wb")) std::fclose(f);
     e->selecting = 0;
     e->loadtext("empty.txt");
@@ -111,15 +126,6 @@ inline editview* fuzzresetedit() {
     pendinglead = 0;
     mainwin->pendingcount = 0;
     return e;
-}
-
-// Removes every file of the working directory.
-inline void emptyworkdir() {
-    if (DIR* d = opendir(".")) {
-        while (dirent* de = readdir(d))
-            if (de->d_name[0] != '.') unlink(de->d_name);
-        closedir(d);
-    }
 }
 
 // Received files and saved texts land in the working directory: move to a
@@ -135,11 +141,26 @@ inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
     done = true;
     char cwd[4096];
     if (argc && argv && getcwd(cwd, sizeof cwd)) {
+        // The flags that name files too; a finding is written where the run
+        // was started, not into the scratch directory that goes away.
+        static const char* const pathflags[] = {"-dict=", "-artifact_prefix=", "-exact_artifact_path="};
+        bool prefix = false;
         for (int i = 1; i < *argc; i++) {
             const char* a = (*argv)[i];
-            if (a[0] == '-' || a[0] == '/') continue;
-            std::string full = std::string(cwd) + "/" + a;
+            size_t skip = 0;
+            for (const char* f : pathflags)
+                if (std::strncmp(a, f, std::strlen(f)) == 0) skip = std::strlen(f);
+            if (std::strncmp(a, "-artifact_prefix=", 17) == 0) prefix = true;
+            if ((a[0] == '-' && skip == 0) || a[skip] == '/' || a[skip] == 0) continue;
+            std::string full = std::string(a, skip) + cwd + "/" + (a + skip);
             (*argv)[i] = strdup(full.c_str());
+        }
+        if (!prefix) {
+            char** args = new char*[size_t(*argc) + 2];
+            for (int i = 0; i < *argc; i++) args[i] = (*argv)[i];
+            args[(*argc)++] = strdup((std::string("-artifact_prefix=") + cwd + "/").c_str());
+            args[*argc] = nullptr;
+            *argv = args;
         }
     }
     char shm[] = "/dev/shm/lumifuzz.XXXXXX";
@@ -157,14 +178,6 @@ inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
         emptyworkdir();
         if (chdir("/") == 0) rmdir(made.c_str());
     });
-}
-
-// Empties the scratch directory (the working directory) now and then, so
-// that a long run does not pile up received files.
-inline void fuzzsweep() {
-    static unsigned runs = 0;
-    if (++runs % 2000) return;
-    emptyworkdir();
 }
 
 // Aborts with a message when an invariant fails; libFuzzer then keeps the
