@@ -44,6 +44,7 @@ for name in "${targets[@]}"; do
         -error_exitcode=77 "${dict[@]}" "$work" "$seeds" >"$log" 2>&1) || {
       tail -n 60 "$log"; exit 1; }
     { grep -E '^#[0-9]+[[:space:]]+(pulse|DONE)' "$log" || true; } | tail -n 1
+    { grep -E '^stat::average_exec_per_sec' "$log" || true; } | tr -s ' ' 
   else
     work=$(mktemp -d)
     [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null || true

@@ -174,6 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A scroll position beyond the text is allowed (the zone may put it
     // there), but drawing must cope with whatever the steps left.
     e->draw();
-    fuzzsweep();
+    plat->reset();
+    std::vector<std::string>().swap(sent);
     return 0;
 }

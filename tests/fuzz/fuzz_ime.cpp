@@ -34,8 +34,8 @@ void checkstrip(const pyinput* p) {
 }
 
 // A new strip width as a window resize lays it out, without rebuilding the
-// window's surface (which took most of each input's time); the surface stays
-// 420 pixels wide and the painters clip whatever lies beyond it.
+// window's surface (a reallocation per width). The views draw into the
+// one-pixel stand-in that fuzzstart sets up, so any width costs the same.
 void stripwidth(int32_t w) {
     if (mainpyinput->right == w) return;
     mainpyinput->right = w;
@@ -102,6 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkstrip(p);
         checkeditor(e, nullptr);
     }
-    fuzzsweep();
+    plat->reset();
     return 0;
 }

@@ -201,6 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!stream.empty()) deliver(stream, stream.size());
     checkreceiver();
     checkeditor(e, ref);
-    fuzzsweep();
+    plat->reset();
     return 0;
 }

@@ -46,11 +46,14 @@ struct fuzzplatform : platform {
     }
     bool leftshiftdown() override { return lshift; }
 
+    // Back to no answers and an empty clipboard, their memory given back:
+    // libFuzzer runs an input a second time, and then looks for leaks, when
+    // the input leaves more allocations behind than it freed.
     void reset() {
-        openanswers.clear();
-        saveanswers.clear();
-        yesno.clear();
-        clipboard.clear();
+        std::deque<std::string>().swap(openanswers);
+        std::deque<std::string>().swap(saveanswers);
+        std::deque<bool>().swap(yesno);
+        std::string().swap(clipboard);
         clipboardok = true;
         lshift = false;
     }
@@ -66,24 +69,51 @@ private:
 
 // Builds the window as start-up does on a w x h client area, once per
 // process, and returns the platform and the dialog.
+//
+// Nobody looks at the pixels here, and filling them took most of each
+// input's time (every event redraws the editor and the status bar, every
+// resize tints the whole window). So after start-up the views draw into a
+// surface of one pixel: the drawing code runs with every coordinate it
+// computes, and the painters clip nearly all of it away at once. The
+// window's own surface still follows every resize. The painters themselves
+// are tested pixel by pixel in the unit tests.
 inline fuzzplatform* fuzzstart(DavidDlg** dlgout = nullptr, int w = 420, int h = 330) {
     static fuzzplatform* p = nullptr;
     static DavidDlg* dlg = nullptr;
+    static mysurface* pixel = nullptr;
     if (!p) {
         p = new fuzzplatform;
         theplatform = p;
         dlg = new DavidDlg;
         dlg->oninitdialog(w, h);
+        pixel = new mysurface;
+        pixel->resize(1, 1);
+        cursurface = pixel;
     }
     if (dlgout) *dlgout = dlg;
     return p;
 }
 
+// Removes every file of the working directory (received names may begin
+// with a dot).
+inline void emptyworkdir() {
+    if (DIR* d = opendir(".")) {
+        while (dirent* de = readdir(d))
+            if (std::strcmp(de->d_name, ".") != 0 && std::strcmp(de->d_name, "..") != 0) unlink(de->d_name);
+        closedir(d);
+    }
+}
+
 // Brings the window's editor back to an empty text, as after start-up,
 // without building a new one (that would clear some 10 MB per input). The
-// text goes through an empty file, as a load would do it.
+// text goes through an empty file, as a load would do it. The files that
+// earlier inputs received or saved go first: an input then meets the same
+// directory however often it runs (whether a name is taken decides where a
+// received file lands), and names never pile up for the numbered-name
+// search to walk through.
 inline editview* fuzzresetedit() {
     editview* e = mainwin->mainedit;
+    emptyworkdir();
     if (FILE* f = std::fopen("empty.txt", "wb")) std::fclose(f);
     e->selecting = 0;
     e->loadtext("empty.txt");
@@ -99,7 +129,9 @@ inline editview* fuzzresetedit() {
 }
 
 // Received files and saved texts land in the working directory: move to a
-// scratch one of our own so that nothing is written beside the corpus.
+// scratch one of our own so that nothing is written beside the corpus. It is
+// made in memory where the system offers that (/dev/shm): saving a text ends
+// with fsync, which on a disk made the fuzzer wait for it most of the time.
 // libFuzzer reads its arguments after the initialisation hook, so relative
 // paths among them (corpus directories, inputs to run) are made absolute
 // first.
@@ -109,30 +141,43 @@ inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
     done = true;
     char cwd[4096];
     if (argc && argv && getcwd(cwd, sizeof cwd)) {
+        // The flags that name files too; a finding is written where the run
+        // was started, not into the scratch directory that goes away.
+        static const char* const pathflags[] = {"-dict=", "-artifact_prefix=", "-exact_artifact_path="};
+        bool prefix = false;
         for (int i = 1; i < *argc; i++) {
             const char* a = (*argv)[i];
-            if (a[0] == '-' || a[0] == '/') continue;
-            std::string full = std::string(cwd) + "/" + a;
+            size_t skip = 0;
+            for (const char* f : pathflags)
+                if (std::strncmp(a, f, std::strlen(f)) == 0) skip = std::strlen(f);
+            if (std::strncmp(a, "-artifact_prefix=", 17) == 0) prefix = true;
+            if ((a[0] == '-' && skip == 0) || a[skip] == '/' || a[skip] == 0) continue;
+            std::string full = std::string(a, skip) + cwd + "/" + (a + skip);
             (*argv)[i] = strdup(full.c_str());
         }
+        if (!prefix) {
+            char** args = new char*[size_t(*argc) + 2];
+            for (int i = 0; i < *argc; i++) args[i] = (*argv)[i];
+            args[(*argc)++] = strdup((std::string("-artifact_prefix=") + cwd + "/").c_str());
+            args[*argc] = nullptr;
+            *argv = args;
+        }
     }
-    char tmpl[] = "/tmp/lumifuzz.XXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) {
+    char shm[] = "/dev/shm/lumifuzz.XXXXXX";
+    char tmp[] = "/tmp/lumifuzz.XXXXXX";
+    char* dir = mkdtemp(shm);
+    if (!dir) dir = mkdtemp(tmp);
+    if (!dir || chdir(dir) != 0) {
         std::perror("scratch directory");
         std::abort();
     }
-}
-
-// Empties the scratch directory (the working directory) now and then, so
-// that a long run does not pile up received files.
-inline void fuzzsweep() {
-    static unsigned runs = 0;
-    if (++runs % 2000) return;
-    if (DIR* d = opendir(".")) {
-        while (dirent* de = readdir(d))
-            if (de->d_name[0] != '.') unlink(de->d_name);
-        closedir(d);
-    }
+    static std::string made = dir;
+    // A run that ends normally takes its scratch directory away (one that
+    // stops at a finding leaves it for a look).
+    std::atexit([] {
+        emptyworkdir();
+        if (chdir("/") == 0) rmdir(made.c_str());
+    });
 }
 
 // Aborts with a message when an invariant fails; libFuzzer then keeps the
