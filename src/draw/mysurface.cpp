@@ -15,19 +15,26 @@ mysurface::~mysurface() {
 }
 
 void mysurface::resize(int32_t w, int32_t h) {
-    delete[] pixels;
-    delete[] rows;
-    pixels = nullptr;
-    rows = nullptr;
     if (w <= 0 || h <= 0) {
         width = height = 0;
         return;
     }
+    // A window dragged to a new size resizes many times a second: a picture
+    // that fits in the arrays already held reuses them.
+    size_t n = size_t(w) * size_t(h);
+    if (n > pixelcap) {
+        delete[] pixels;
+        pixels = new uint32_t[n];
+        pixelcap = n;
+    }
+    if (size_t(h) > rowcap) {
+        delete[] rows;
+        rows = new uint32_t*[size_t(h)];
+        rowcap = size_t(h);
+    }
     width = w;
     height = h;
-    pixels = new uint32_t[size_t(w) * size_t(h)];
-    std::memset(pixels, 0xFF, size_t(w) * size_t(h) * 4);
-    rows = new uint32_t*[size_t(h)];
+    std::memset(pixels, 0xFF, n * 4);
     for (int32_t y = 0; y < h; y++) rows[y] = pixels + size_t(y) * size_t(w);
     penwidth = 1;
     color = 0xFF000000;

@@ -2,6 +2,7 @@
 // Everything on screen ends as putpixel on the surface named by cursurface;
 // the platform only copies `pixels` to the screen.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 class mysurface {
@@ -19,8 +20,10 @@ public:
     mysurface(const mysurface&) = delete;
     mysurface& operator=(const mysurface&) = delete;
 
-    // Drops the picture. A non-positive size leaves an empty 0 x 0 surface;
-    // otherwise the new picture is opaque white and the pen is reset.
+    // Drops the picture. A non-positive size leaves an empty 0 x 0 surface
+    // (every plot falls outside it); otherwise the new picture is opaque
+    // white and the pen is reset. The arrays are kept when the new picture
+    // fits in them, so pixels may stay where it was.
     void resize(int32_t w, int32_t h);
 
     // Plots c at (x, y); outside the surface nothing happens. A colour with
@@ -37,6 +40,8 @@ public:
     void tint(uint32_t c);
 
 private:
+    size_t pixelcap = 0;   // pixels held by the arrays, whatever the size shown
+    size_t rowcap = 0;
     static void blend(uint32_t* p, uint32_t c);
 };
 
