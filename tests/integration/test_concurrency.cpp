@@ -16,6 +16,7 @@
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include "testfiles.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -120,7 +121,7 @@ protected:
     void TearDown() override {
         {
             uiguard g(uilock());
-            mainwin->dispatch(308, 0, 0, 0, 0, 0);
+            mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
         }
         stop = true;
         if (reader.joinable()) reader.join();

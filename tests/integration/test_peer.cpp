@@ -10,6 +10,7 @@
 #include "testfiles.h"
 #include "testpty.h"
 #include "peerprocess.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -150,7 +151,7 @@ TEST_F(Peer, PtyModeWithLumiConnected) {
 
     {
         uiguard g(uilock());
-        mainwin->dispatch(308, 0, 0, 0, 0, 0);
+        mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
     }
     kill(peer.pid, SIGTERM);
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));

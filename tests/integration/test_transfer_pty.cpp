@@ -15,6 +15,7 @@
 #include "testfiles.h"
 #include "testpty.h"
 #include "peerprocess.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -194,7 +195,7 @@ protected:
         onreport = nullptr;
         {
             uiguard g(uilock());
-            mainwin->dispatch(308, 0, 0, 0, 0, 0);
+            mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
         }
         ASSERT_EQ(chdir(home), 0);
         std::string cmd = std::string("rm -rf '") + dir + "'";
@@ -280,7 +281,7 @@ TEST_F(TransferPty, StopDuringTheSendEndsWithoutClosingLines) {
     onreport = [](const char* t) {
         if (std::strncmp(t, "已发送", 6) == 0) {
             uiguard g(uilock());
-            mainwin->dispatch(310, 0, 0, 0, 0, 0);
+            mainwin->dispatch(buttonstopsend, 0, 0, 0, 0, 0);
         }
     };
     EXPECT_FALSE(sendfile(at("s.bin").c_str(), 300));

@@ -4,6 +4,7 @@
 #include "base/oserror.h"
 #include "base/plainfile.h"
 #include "transfer/sender.h"
+#include "views/events.h"
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -429,7 +430,7 @@ TEST_F(editorfiles, Paste) {
         e->cursor = c.cursor;
         e->anchor = c.anchor;
         hp->clipboard = c.clip;
-        chr(22);
+        chr(ctrlv);
         EXPECT_EQ(buffer(), c.after);
         EXPECT_EQ(e->cursor, c.at);
         EXPECT_EQ(e->anchor, c.at);
@@ -448,14 +449,14 @@ TEST_F(editorfiles, Paste) {
         put("x");
         showeditmessage("before");
         hp->clipboard = clip;
-        chr(22);
+        chr(ctrlv);
         EXPECT_EQ(buffer(), "x");
         EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
     }
     // A paste of text does not say so.
     hp->clipboard = "y";
     showeditmessage("before");
-    chr(22);
+    chr(ctrlv);
     EXPECT_EQ(buffer(), "yx");
     EXPECT_NE(editmessage(0), std::string("剪贴板里没有文本"));
 }
