@@ -11,6 +11,7 @@
 #include "testpty.h"
 #include "peerprocess.h"
 #include "views/events.h"
+#include "scratchdir.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -33,21 +34,18 @@ const std::vector<std::string> utf8env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"
 
 class Peer : public ::testing::Test {
 protected:
-    char dir[64] = "/tmp/lumi-peer-XXXXXX";
-    char home[4096] = {};
+    scratchdir scratch;
+    std::string dir;   // the scratch directory, the working directory of the test
     void SetUp() override {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_TRUE(scratch.enter("peer"));
+        dir = scratch.path.string();
         std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
         ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
     }
     void TearDown() override {
-        ASSERT_EQ(chdir(home), 0);
-        std::string cmd = std::string("rm -rf '") + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(scratch.leave());
     }
-    std::string at(const std::string& name) { return std::string(dir) + "/" + name; }
+    std::string at(const std::string& name) { return scratch.at(name); }
 };
 
 } // namespace

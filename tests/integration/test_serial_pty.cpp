@@ -12,6 +12,8 @@
 #include "serial/opencause.h"
 #include "serial/rs232.h"
 #include "testpty.h"
+#include "scratchdir.h"
+#include "testfiles.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>
@@ -26,16 +28,6 @@
 #include <vector>
 
 namespace {
-
-// Waits for a condition that another thread brings about; the bound only
-// keeps a broken build from hanging, it measures nothing.
-template <class F> bool eventually(F f, int ms = 10000) {
-    for (int t = 0; t < ms; t += 2) {
-        if (f()) return true;
-        usleep(2000);
-    }
-    return f();
-}
 
 struct peer {
     testpty pty;
@@ -145,14 +137,13 @@ bool watching() {
 
 class SerialPty : public ::testing::Test {
 protected:
-    char dir[64] = "/tmp/lumi-serial-XXXXXX";
-    char home[4096] = {};
+    scratchdir scratch;
+    std::string dir;   // the scratch directory, the working directory of the test
     peer line;
 
     void SetUp() override {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_TRUE(scratch.enter("serial"));
+        dir = scratch.path.string();
         startheadless();
         ASSERT_GE(line.master, 0);
         config(line.slave + " 115200\n");
@@ -160,8 +151,7 @@ protected:
     void TearDown() override {
         button(308);
         std::remove("lumi.txt");
-        ASSERT_EQ(chdir(home), 0);
-        rmdir(dir);
+        ASSERT_TRUE(scratch.leave());
     }
     static void config(const std::string& text) {
         FILE* f = std::fopen("lumi.txt", "wb");
@@ -439,7 +429,7 @@ TEST_F(SerialPty, PeerHangingUpClosesThePort) {
 TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     // The port is named by a link, as /dev/serial/by-id names an adapter;
     // the link is pointed at a new line when "the adapter" comes back.
-    const std::string link = std::string(dir) + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string link = dir + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     pointlink(link, line.slave);
     config(link + " 9600\n");
     button(307);
@@ -471,7 +461,7 @@ TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
 }
 
 TEST_F(SerialPty, DisconnectEndsTheWatching) {
-    const std::string link = std::string(dir) + "/port";
+    const std::string link = dir + "/port";
     pointlink(link, line.slave);
     config(link + " 115200\n");
     button(307);

@@ -16,6 +16,7 @@
 #include "testpty.h"
 #include "peerprocess.h"
 #include "views/events.h"
+#include "scratchdir.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -160,14 +161,13 @@ std::string edittext() {
 
 class TransferPty : public ::testing::Test {
 protected:
-    char dir[64] = "/tmp/lumi-transfer-pty-XXXXXX";
-    char home[4096] = {};
+    scratchdir scratch;
+    std::string dir;   // the scratch directory, the working directory of the test
     cable line;
 
     void SetUp() override {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_TRUE(scratch.enter("transfer-pty"));
+        dir = scratch.path.string();
         std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
         ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
         ASSERT_FALSE(line.path[1].empty());
@@ -197,11 +197,9 @@ protected:
             uiguard g(uilock());
             mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
         }
-        ASSERT_EQ(chdir(home), 0);
-        std::string cmd = std::string("rm -rf '") + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(scratch.leave());
     }
-    std::string at(const std::string& name) { return std::string(dir) + "/" + name; }
+    std::string at(const std::string& name) { return scratch.at(name); }
 };
 
 } // namespace

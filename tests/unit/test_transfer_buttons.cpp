@@ -7,6 +7,7 @@
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include "views/events.h"
+#include "testfiles.h"
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <cstring>
@@ -18,14 +19,6 @@
 #include <vector>
 
 namespace {
-
-template <class F> bool eventually(F f, int ms = 10000) {
-    for (int t = 0; t < ms; t += 2) {
-        if (f()) return true;
-        usleep(2000);
-    }
-    return f();
-}
 
 // A line whose writes wait until the test opens the gate.
 std::mutex gatelock;
