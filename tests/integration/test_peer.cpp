@@ -11,7 +11,7 @@
 #include "testpty.h"
 #include "peerprocess.h"
 #include "views/events.h"
-#include "scratchdir.h"
+#include "scratchtest.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -32,20 +32,13 @@ namespace {
 // lumi-peer runs in a UTF-8 locale.
 const std::vector<std::string> utf8env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
 
-class Peer : public ::testing::Test {
+class Peer : public scratchtest {
 protected:
-    scratchdir scratch;
-    std::string dir;   // the scratch directory, the working directory of the test
+    Peer() : scratchtest("peer") {}
     void SetUp() override {
-        ASSERT_TRUE(scratch.enter("peer"));
-        dir = scratch.path.string();
-        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
-        ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
+        ASSERT_NO_FATAL_FAILURE(scratchtest::SetUp());
+        ASSERT_TRUE(peerprocess::built()) << "build lumi-peer first: " << peerprocess::executable();
     }
-    void TearDown() override {
-        ASSERT_TRUE(scratch.leave());
-    }
-    std::string at(const std::string& name) { return scratch.at(name); }
 };
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "testpty.h"
 #include "peerprocess.h"
 #include "views/events.h"
-#include "scratchdir.h"
+#include "scratchtest.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -159,17 +159,14 @@ std::string edittext() {
     return std::string(e->text, size_t(e->length));
 }
 
-class TransferPty : public ::testing::Test {
+class TransferPty : public scratchtest {
 protected:
-    scratchdir scratch;
-    std::string dir;   // the scratch directory, the working directory of the test
+    TransferPty() : scratchtest("transfer-pty") {}
     cable line;
 
     void SetUp() override {
-        ASSERT_TRUE(scratch.enter("transfer-pty"));
-        dir = scratch.path.string();
-        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
-        ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
+        ASSERT_NO_FATAL_FAILURE(scratchtest::SetUp());
+        ASSERT_TRUE(peerprocess::built()) << "build lumi-peer first: " << peerprocess::executable();
         ASSERT_FALSE(line.path[1].empty());
         startheadless();
         FILE* f = std::fopen("lumi.txt", "wb");
@@ -197,9 +194,8 @@ protected:
             uiguard g(uilock());
             mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
         }
-        ASSERT_TRUE(scratch.leave());
+        scratchtest::TearDown();
     }
-    std::string at(const std::string& name) { return scratch.at(name); }
 };
 
 } // namespace

@@ -210,7 +210,7 @@ TEST_F(editortest, CtrlCGoesOutOnceConnected) {
     EXPECT_EQ(sent[0], std::string("\x03", 1));
     EXPECT_EQ(hp->clipboard, "keep");
     e->anchor = 2;
-    button(304);   // the button always copies
+    button(buttoncopy);   // the button always copies
     EXPECT_EQ(hp->clipboard, "abc");
 }
 

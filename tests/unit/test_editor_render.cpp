@@ -76,7 +76,7 @@ TEST_F(editortest, ReceivedTextIsRedTypedTextBlack) {
     EXPECT_EQ(count(e, 0, 0, 11, 25, 0xFF000000u), 0);
     key(vkhome);   // Home: the cursor box leaves the end column, the text stays
     hp->yesnoanswers = {true};
-    button(303);
+    button(buttonclear);
     type("A");
     EXPECT_EQ(e->rxmarks[0], 0);
     EXPECT_GT(count(e, 0, 0, 11, 25, 0xFF000000u), 0);
