@@ -35,16 +35,6 @@
 
 namespace {
 
-std::string pattern(size_t n, unsigned seed) {
-    std::string s(n, 0);
-    uint32_t x = seed * 2654435761u + 7;
-    for (size_t i = 0; i < n; i++) {
-        x = x * 1103515245u + 12345u;
-        s[i] = char(x >> 24);
-    }
-    return s;
-}
-
 // The frames of one file as a peer sends them: header, then data in order.
 std::vector<std::string> framesof(const std::string& name, const std::string& data, int64_t id) {
     std::vector<std::string> out;

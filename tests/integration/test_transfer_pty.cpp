@@ -105,16 +105,6 @@ void writefile(const std::string& path, const std::string& data, time_t mtime) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
 }
 
-std::string pattern(size_t n, unsigned seed) {
-    std::string s(n, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; i++) {
-        x = x * 1103515245u + 12345u;
-        s[i] = char(x >> 24);
-    }
-    return s;
-}
-
 time_t mtimeof(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;

@@ -6,6 +6,7 @@
 #include "base/uilock.h"
 #include "draw/mysurface.h"
 #include "headless.h"
+#include "pixels.h"
 #include "views/events.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -31,14 +32,6 @@ struct recorder : amyview {
     }
     void draw() override {}
 };
-
-std::vector<uint32_t> pixelsof(const myview* v) {
-    std::vector<uint32_t> out;
-    for (int32_t y = v->top; y <= v->bottom; y++)
-        for (int32_t x = v->left; x <= v->right; x++)
-            if (x < cursurface->width && y < cursurface->height) out.push_back(cursurface->rows[y][x]);
-    return out;
-}
 
 // The window of a started program, with its own views swapped for recorders
 // for the length of a test.
