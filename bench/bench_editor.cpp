@@ -3,26 +3,14 @@
 // layout and its redraw, and one Down key with its redraw. Both must stay
 // well under a millisecond so that the display keeps up with fast lines and
 // the window keeps answering.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
+#include "nodesktop.h"
 #include "draw/font.h"
 #include "editor/editview.h"
-#include "base/platform.h"
+#include "views/events.h"
 #include <benchmark/benchmark.h>
 #include <string>
 
 namespace {
-struct nodesktop : platform {
-    void present() override {}
-    bool openfiledialog(const char*, const char*, std::string&) override { return false; }
-    bool savefiledialog(const char*, const char*, std::string&) override { return false; }
-    bool askyesno(const char*) override { return false; }
-    answer askyesnocancel(const char*) override { return answercancel; }
-    bool putclipboard(const char*, int) override { return true; }
-    bool getclipboard(std::string&) override { return false; }
-    bool leftshiftdown() override { return false; }
-};
-
 // Lines as a device and its user produce them: log lines, numbers, Chinese
 // status texts, some tabs.
 std::string mixedline(unsigned i) {
@@ -42,9 +30,7 @@ std::string mixedline(unsigned i) {
 editview* fullbuffer() {
     static editview* e = nullptr;
     if (e) return e;
-    theplatform = new nodesktop;
-    DavidDlg* dlg = new DavidDlg;
-    dlg->oninitdialog(850, 578);
+    startnodesktop();
     e = mainwin->mainedit;
     std::string text;
     for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
@@ -128,7 +114,7 @@ static void BM_KeyDownWithDraw(benchmark::State& state) {
             e->cursortopos(e->length / 3);
             state.ResumeTiming();
         }
-        mainwin->dispatch(100, 40, 0, 1, 0, 0);
+        mainwin->dispatch(eventkeydown, vkdown, 0, 1, 0, 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // the strip, in pinyin and in wubi mode, for short and long compositions.
 #include "draw/mysurface.h"
 #include "ime/pyinput.h"
+#include "views/events.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
 
@@ -31,7 +32,7 @@ void keystroke(benchmark::State& state, int mode, const char* keys, bool drawstr
         memset(s.p.composition, 0, sizeof s.p.composition);
         memcpy(s.p.composition, keys, n - 1);
         if (drawstrip) {
-            s.p.event(101, keys[n - 1], 0, 0, 0, 0);
+            s.p.event(eventchar, keys[n - 1], 0, 0, 0, 0);
         } else {
             s.p.composition[n - 1] = keys[n - 1];
             s.p.list1->clearcandidates();

@@ -6,12 +6,11 @@
 // program spent (everything but the writing peer).
 //
 // The same runs with the real window under Xvfb: bench/throughput/run.sh.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
 #include "base/uilock.h"
 #include "editor/editview.h"
-#include "base/platform.h"
+#include "nodesktop.h"
 #include "serial/rs232.h"
+#include "views/events.h"
 #include "throughput/lines.h"
 #include <benchmark/benchmark.h>
 #include <atomic>
@@ -26,17 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct nodisplay : platform {
-    void present() override {}
-    bool openfiledialog(const char*, const char*, std::string&) override { return false; }
-    bool savefiledialog(const char*, const char*, std::string&) override { return false; }
-    bool askyesno(const char*) override { return false; }
-    answer askyesnocancel(const char*) override { return answercancel; }
-    bool putclipboard(const char*, int) override { return false; }
-    bool getclipboard(std::string&) override { return false; }
-    bool leftshiftdown() override { return false; }
-};
 
 std::atomic<uint64_t> handedon{0};
 
@@ -58,8 +46,7 @@ int master = -1;
 
 bool setup() {
     if (master >= 0) return true;
-    theplatform = new nodisplay;
-    (new DavidDlg)->oninitdialog(850, 578);
+    startnodesktop();
     char dir[] = "/tmp/lumi-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return false;
     int slave;
@@ -69,7 +56,7 @@ bool setup() {
     FILE* f = std::fopen("lumi.txt", "wb");
     std::fprintf(f, "%s 115200\n", name);
     std::fclose(f);
-    mainwin->dispatch(307, 0, 0, 0, 0, 0);
+    mainwin->dispatch(buttonconnect, 0, 0, 0, 0, 0);
     CLRS232* s = mainrs232.load();
     if (!s || !s->active.load()) return false;
     std::lock_guard<std::mutex> rl(s->readlock);

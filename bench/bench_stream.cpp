@@ -8,10 +8,8 @@
 //   valgrind --tool=callgrind build/bench_stream --benchmark_filter=Stream/1/20
 // and the instructions per MB of a 2 MB and a 20 MB stream can be compared:
 // a received piece must cost the same however much came before it.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
 #include "editor/editview.h"
-#include "base/platform.h"
+#include "nodesktop.h"
 #include "serial/rs232.h"
 #include "throughput/lines.h"
 #include <benchmark/benchmark.h>
@@ -19,17 +17,6 @@
 #include <string>
 
 namespace {
-struct nodesktop : platform {
-    void present() override {}
-    bool openfiledialog(const char*, const char*, std::string&) override { return false; }
-    bool savefiledialog(const char*, const char*, std::string&) override { return false; }
-    bool askyesno(const char*) override { return true; }   // each case starts from a cleared text
-    answer askyesnocancel(const char*) override { return answercancel; }
-    bool putclipboard(const char*, int) override { return true; }
-    bool getclipboard(std::string&) override { return false; }
-    bool leftshiftdown() override { return false; }
-};
-
 constexpr size_t readsize = 4096;         // one read of the tty
 constexpr size_t batchsize = 4096;        // bytes before the processing runs (one read when it keeps up)
 constexpr size_t framebytes = 256 * 1024; // bytes between two presentations
@@ -37,9 +24,7 @@ constexpr size_t framebytes = 256 * 1024; // bytes between two presentations
 CLRS232* serial() {
     static CLRS232* s = nullptr;
     if (s) return s;
-    theplatform = new nodesktop;
-    DavidDlg* dlg = new DavidDlg;
-    dlg->oninitdialog(850, 578);
+    startnodesktop(true);   // each case starts from a cleared text
     s = new CLRS232;
     std::strcpy(s->portname, "bench");
     s->onreceive = rs232receive;

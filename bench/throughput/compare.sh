@@ -10,8 +10,8 @@
 # lines show as other characters there, at the same byte count.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(2000000 20000000)
+source "$here/common.sh"
+throughput_sizes "$@"
 for tool in picocom tmux g++; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
@@ -19,7 +19,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lumi-compare.XXXXXX")
 sock=lumibench$$
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 1
-g++ -O2 -std=c++20 -fexec-charset=GBK -o feed "$here/feed.cpp" -lX11 -lXext -lutil -lpthread || exit 1
+throughput_feed feed || exit 1
 
 results=()
 for size in "${sizes[@]}"; do
@@ -34,17 +34,10 @@ for size in "${sizes[@]}"; do
     line=""
     read -r -u "${FEED[0]}" line || true
     wait "$FEED_PID"
-    results+=("$line")
+    results+=("picocom-in-tmux $line")
     echo "$line" >&2
     tmux -L "$sock" kill-server 2>/dev/null
    done
   done
 done
-printf '%s\n' "${results[@]}" | awk '
-  { key = $1 " " $2; mb[key] = mb[key] " " $12; cpu[key] = cpu[key] " " substr($18, 2); keys[key] = 1 }
-  function median(list,   a, n, i, j, t) {
-    n = split(list, a, " ")
-    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
-  END { for (k in keys) printf "picocom in tmux, median %s bytes: %.1f MB/s, %.3f CPU s/MB\n", k, median(mb[k]), median(cpu[k]) }' | sort
+printf '%s\n' "${results[@]}" | throughput_summary

@@ -16,11 +16,11 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(2000000 20000000)
+source "$here/common.sh"
+throughput_sizes "$@"
 
 e2e_init
-g++ -O2 -std=c++20 -fexec-charset=GBK -o "$E2E_DIR/feed" "$here/feed.cpp" -lX11 -lXext -lutil -lpthread
+throughput_feed "$E2E_DIR/feed"
 
 # Button 7 ("连接") on an 850-pixel-wide surface: u = 850 / 66 = 12, the button
 # spans 7 x 6u to 7 x 6u + 5u, y 32 to 60.
@@ -62,15 +62,4 @@ for size in "${sizes[@]}"; do
   done
 done
 printf '%s\n' "${results[@]}"
-# Medians per program, kind and size: MB/s (for cat: bytes over the writing
-# time) and CPU seconds per MB.
-printf '%s\n' "${results[@]}" | awk '
-  { key = $1 ", median " $2 " " $3; rate = $13
-    if ($1 == "cat") for (i = 1; i < NF; i++) if ($i == "after") rate = $3 / substr($(i + 1), 1) / 1e6
-    mb[key] = mb[key] " " rate; cpu[key] = cpu[key] " " substr($19, 2); keys[key] = 1 }
-  function median(list,   a, n, i, j, t) {
-    n = split(list, a, " ")
-    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-  }
-  END { for (k in keys) printf "%s bytes: %.1f MB/s, %.3f CPU s/MB\n", k, median(mb[k]), median(cpu[k]) }' | sort
+printf '%s\n' "${results[@]}" | throughput_summary

@@ -293,6 +293,20 @@ pty_peer() {
   E2E_PEER_PID=$!
 }
 
+# pty_recorder: the recording peer of tests/support/recpeer.py (every byte
+# from lumi in peer.in); waits for its lumi.txt and sets PTY_SLAVE.
+pty_recorder() {
+  pty_peer <"$LUMI_SOURCE_DIR/tests/support/recpeer.py"
+  pty_wait_config
+}
+
+# printf BYTES | peer_send: the recording peer sends BYTES (after what it was
+# given before has gone out).
+peer_send() {
+  e2e_until "$E2E_TIMEOUT" test ! -e "$E2E_DIR/send" || e2e_fail "the peer sent nothing"
+  cat >"$E2E_DIR/send.part" && mv "$E2E_DIR/send.part" "$E2E_DIR/send"
+}
+
 # pty_cable [--hold] [WORDS...]: the null-modem cable of tests/support/ptycable.py
 # (lumi.txt names one end with WORDS after the rate; lumi-peer opens the
 # other), its output in cable.log; waits for it to be ready and sets

@@ -9,34 +9,11 @@ command -v xclip >/dev/null || { echo "missing xclip (tools/install-deps.sh)" >&
 
 TOP=90
 
-# The peer sends one line once "go" appears and records every byte from lumi.
-pty_peer <<'PY'
-import os, select, sys, time
-from testpty import rawpty
-d = sys.argv[1]
-m, s, name = rawpty()
-os.close(s)
-with open(os.path.join(d, "lumi.txt"), "w") as f:
-    f.write(name + " 115200\n")
-sent = False
-with open(os.path.join(d, "peer.in"), "wb") as rec:
-    while not os.path.exists(os.path.join(d, "stop")):
-        if not sent and os.path.exists(os.path.join(d, "go")):
-            os.write(m, b"0123\r\n")
-            sent = True
-        r, _, _ = select.select([m], [], [], 0.05)
-        if r:
-            try:
-                rec.write(os.read(m, 4096))
-                rec.flush()
-            except OSError:
-                time.sleep(0.05)
-PY
-
-pty_wait_config
+# The recording peer; lumi.txt names its slave.
+pty_recorder
 lumi_start
 lumi_connect
-touch go
+printf '0123\r\n' | peer_send
 # The received line in red on row 0.
 received() { [ "$(count_color "$(lumi_peek)" 0 $TOP 72 25 FF0000)" -gt 60 ]; }
 e2e_until "$E2E_TIMEOUT" received || e2e_fail "the peer's line is not shown"

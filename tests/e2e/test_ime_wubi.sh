@@ -5,49 +5,12 @@
 # where kbsk commits 啊 at once; each line goes to the peer on Enter.
 source "$(dirname "$0")/lib.sh"
 e2e_init
-PY=/usr/bin/python3
-[ -x "$PY" ] || PY=$(command -v python3) || { echo "missing python3" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "missing python3" >&2; exit 1; }
 
-# The peer holds the master side of a pty; lumi.txt names the slave. Every
-# byte from lumi is recorded in peer.in.
-"$PY" - "$E2E_DIR" "$LUMI_SOURCE_DIR/tests/support" <<'PY' >"$E2E_DIR/peer.log" 2>&1 &
-import os, select, sys, time
-d = sys.argv[1]
-sys.path.insert(0, sys.argv[2])
-from testpty import rawpty
-# Raw before lumi opens the slave: bytes that arrive before lumi has set the
-# line up are neither echoed back nor changed.
-m, s, name = rawpty()
-os.close(s)
-with open(os.path.join(d, "lumi.txt"), "w") as f:
-    f.write(name + " 115200\n")
-with open(os.path.join(d, "peer.in"), "wb") as rec:
-    while not os.path.exists(os.path.join(d, "stop")):
-        r, _, _ = select.select([m], [], [], 0.05)
-        if r:
-            try:
-                rec.write(os.read(m, 4096))
-                rec.flush()
-            except OSError:
-                time.sleep(0.05)   # no slave open yet
-PY
-PEER_PID=$!
-trap 'rc=$?; touch "$E2E_DIR/stop" 2>/dev/null; wait $PEER_PID 2>/dev/null; (exit $rc); e2e_cleanup' EXIT
-
-e2e_until "$E2E_TIMEOUT" test -s lumi.txt || e2e_fail "the peer wrote no lumi.txt"
-slave=$(cut -d' ' -f1 lumi.txt)
+# The recording peer; lumi.txt names its slave.
+pty_recorder
 lumi_start
-
-holds_slave() {
-  local fd
-  for fd in /proc/"$LUMI_PID"/fd/*; do
-    [ "$(readlink "$fd" 2>/dev/null)" = "$slave" ] && return 0
-  done
-  return 1
-}
-# "连接" is button 7: on an 850-pixel surface u = 12, x from 504 to 564.
-lumi_click 534 46
-e2e_until "$E2E_TIMEOUT" holds_slave || e2e_fail "lumi did not open $slave"
+lumi_connect
 
 # The strip: y 62 to 88; with an 850-pixel surface its cells are 17 pixels,
 # the mode name spans x 1 to 33 and the width label x 36 to 68.

@@ -16,6 +16,7 @@
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include "testfiles.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -33,16 +34,6 @@
 #include <vector>
 
 namespace {
-
-std::string pattern(size_t n, unsigned seed) {
-    std::string s(n, 0);
-    uint32_t x = seed * 2654435761u + 7;
-    for (size_t i = 0; i < n; i++) {
-        x = x * 1103515245u + 12345u;
-        s[i] = char(x >> 24);
-    }
-    return s;
-}
 
 // The frames of one file as a peer sends them: header, then data in order.
 std::vector<std::string> framesof(const std::string& name, const std::string& data, int64_t id) {
@@ -120,7 +111,7 @@ protected:
     void TearDown() override {
         {
             uiguard g(uilock());
-            mainwin->dispatch(308, 0, 0, 0, 0, 0);
+            mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
         }
         stop = true;
         if (reader.joinable()) reader.join();

@@ -10,6 +10,8 @@
 #include "testfiles.h"
 #include "testpty.h"
 #include "peerprocess.h"
+#include "views/events.h"
+#include "scratchtest.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <csignal>
@@ -30,23 +32,13 @@ namespace {
 // lumi-peer runs in a UTF-8 locale.
 const std::vector<std::string> utf8env = {"LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
 
-class Peer : public ::testing::Test {
+class Peer : public scratchtest {
 protected:
-    char dir[64] = "/tmp/lumi-peer-XXXXXX";
-    char home[4096] = {};
+    Peer() : scratchtest("peer") {}
     void SetUp() override {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
-        ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
+        ASSERT_NO_FATAL_FAILURE(scratchtest::SetUp());
+        ASSERT_TRUE(peerprocess::built()) << "build lumi-peer first: " << peerprocess::executable();
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(home), 0);
-        std::string cmd = std::string("rm -rf '") + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    std::string at(const std::string& name) { return std::string(dir) + "/" + name; }
 };
 
 } // namespace
@@ -150,7 +142,7 @@ TEST_F(Peer, PtyModeWithLumiConnected) {
 
     {
         uiguard g(uilock());
-        mainwin->dispatch(308, 0, 0, 0, 0, 0);
+        mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
     }
     kill(peer.pid, SIGTERM);
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));

@@ -12,6 +12,9 @@
 #include "serial/opencause.h"
 #include "serial/rs232.h"
 #include "testpty.h"
+#include "scratchtest.h"
+#include "testfiles.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstdio>
@@ -26,16 +29,6 @@
 #include <vector>
 
 namespace {
-
-// Waits for a condition that another thread brings about; the bound only
-// keeps a broken build from hanging, it measures nothing.
-template <class F> bool eventually(F f, int ms = 10000) {
-    for (int t = 0; t < ms; t += 2) {
-        if (f()) return true;
-        usleep(2000);
-    }
-    return f();
-}
 
 struct peer {
     testpty pty;
@@ -143,25 +136,20 @@ bool watching() {
     return s && s->watching.load();
 }
 
-class SerialPty : public ::testing::Test {
+class SerialPty : public scratchtest {
 protected:
-    char dir[64] = "/tmp/lumi-serial-XXXXXX";
-    char home[4096] = {};
+    SerialPty() : scratchtest("serial") {}
     peer line;
 
     void SetUp() override {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
+        ASSERT_NO_FATAL_FAILURE(scratchtest::SetUp());
         startheadless();
         ASSERT_GE(line.master, 0);
         config(line.slave + " 115200\n");
     }
     void TearDown() override {
-        button(308);
-        std::remove("lumi.txt");
-        ASSERT_EQ(chdir(home), 0);
-        rmdir(dir);
+        button(buttondisconnect);
+        scratchtest::TearDown();
     }
     static void config(const std::string& text) {
         FILE* f = std::fopen("lumi.txt", "wb");
@@ -179,7 +167,7 @@ protected:
     }
     static void enter() { mainwin->onkeydown(13, 1, 0x1C, 0); }
     void connect() {
-        button(307);
+        button(buttonconnect);
         ASSERT_TRUE(active());
         ASSERT_TRUE(rightshows(fmt("打开串口%s成功！", line.slave)));
     }
@@ -213,7 +201,7 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     };
     for (const auto& [cfg, message] : cases) {
         config(cfg);
-        button(307);
+        button(buttonconnect);
         EXPECT_FALSE(active()) << cfg;
         EXPECT_TRUE(rightshows(message)) << cfg;
     }
@@ -222,7 +210,7 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     // A rate the line refuses fails the connect and closes the port again.
     for (const char* rate : {"0", "-5"}) {
         config(line.slave + " " + rate);
-        button(307);
+        button(buttonconnect);
         EXPECT_FALSE(active()) << rate;
         EXPECT_TRUE(rightshows("打开串口" + line.slave + "失败！（不支持波特率" + rate + "）")) << rate;
     }
@@ -234,7 +222,7 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     padded.insert(5, std::string(255 - padded.size(), '/'));
     ASSERT_EQ(padded.size(), 255u);
     config(padded + " 9600");
-    button(307);
+    button(buttonconnect);
     EXPECT_TRUE(active());
     EXPECT_TRUE(rightshows("打开串口" + padded + "成功！"));
 }
@@ -246,12 +234,12 @@ TEST_F(SerialPty, AConfigurationThatIsNoRegularFileIsRefused) {
     // first, as every connect does).
     ASSERT_EQ(unlink("lumi.txt"), 0);
     ASSERT_EQ(mkfifo("lumi.txt", 0644), 0);
-    button(307);
+    button(buttonconnect);
     EXPECT_FALSE(active());
     EXPECT_TRUE(rightshows("lumi.txt不是普通文件"));
     ASSERT_EQ(unlink("lumi.txt"), 0);
     ASSERT_EQ(mkdir("lumi.txt", 0755), 0);
-    button(307);
+    button(buttonconnect);
     EXPECT_FALSE(active());
     EXPECT_TRUE(rightshows("lumi.txt不是普通文件"));
     ASSERT_EQ(rmdir("lumi.txt"), 0);
@@ -371,10 +359,10 @@ TEST_F(SerialPty, TypedLinesNeverWaitForTheLine) {
 
 TEST_F(SerialPty, DisconnectStopsBothDirections) {
     std::vector<uint32_t> before = rightpixels();
-    button(308);   // not connected: nothing happens
+    button(buttondisconnect);   // not connected: nothing happens
     EXPECT_EQ(rightpixels(), before);
     connect();
-    button(308);
+    button(buttondisconnect);
     EXPECT_FALSE(active());
     EXPECT_TRUE(rightshows(fmt("断开串口%s", line.slave)));
     // The slave is closed: the master reads an error instead of waiting.
@@ -394,7 +382,7 @@ TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
     peer other;
     ASSERT_GE(other.master, 0);
     config(other.slave + " 9600\n");
-    button(307);
+    button(buttonconnect);
     ASSERT_TRUE(active());
     EXPECT_TRUE(rightshows(fmt("打开串口%s成功！", other.slave)));
     char c;
@@ -408,7 +396,7 @@ TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
     // A connect that fails still closes the open port first; typed text then
     // goes nowhere, and says so.
     config("/dev/pts/999999 9600\n");
-    button(307);
+    button(buttonconnect);
     EXPECT_FALSE(active());
     EXPECT_TRUE(rightshows(missing("/dev/pts/999999")));
     EXPECT_LT(read(other.master, &c, 1), 0);
@@ -429,7 +417,7 @@ TEST_F(SerialPty, PeerHangingUpClosesThePort) {
     // A fresh connection ends the watching and works.
     peer next;
     config(next.slave + " 115200\n");
-    button(307);
+    button(buttonconnect);
     ASSERT_TRUE(active());
     EXPECT_FALSE(watching());
     next.send("again");
@@ -439,10 +427,10 @@ TEST_F(SerialPty, PeerHangingUpClosesThePort) {
 TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     // The port is named by a link, as /dev/serial/by-id names an adapter;
     // the link is pointed at a new line when "the adapter" comes back.
-    const std::string link = std::string(dir) + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string link = dir + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     pointlink(link, line.slave);
     config(link + " 9600\n");
-    button(307);
+    button(buttonconnect);
     ASSERT_TRUE(active());
     line.send("before\r\n");
     ASSERT_TRUE(eventually([&] { return edittext() == "before\r\n"; }));
@@ -471,14 +459,14 @@ TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
 }
 
 TEST_F(SerialPty, DisconnectEndsTheWatching) {
-    const std::string link = std::string(dir) + "/port";
+    const std::string link = dir + "/port";
     pointlink(link, line.slave);
     config(link + " 115200\n");
-    button(307);
+    button(buttonconnect);
     ASSERT_TRUE(active());
     line.hangup();
     ASSERT_TRUE(eventually([] { return watching(); }));
-    button(308);
+    button(buttondisconnect);
     EXPECT_FALSE(watching());
     EXPECT_TRUE(rightshows(fmt("断开串口%s", link)));
     peer next;
@@ -503,7 +491,7 @@ TEST_F(SerialPty, TheMessageLogHasTheMessagesButNotTheReports) {
     EXPECT_EQ(line.receive(4), "hi\r\n");
     line.send("text\r\n");
     ASSERT_TRUE(eventually([&] { return edittext().find("text\r\n") != std::string::npos; }));
-    button(308);
+    button(buttondisconnect);
     setstatuslog(nullptr);
     std::rewind(log);
     std::vector<std::string> got;

@@ -15,6 +15,8 @@
 #include "testfiles.h"
 #include "testpty.h"
 #include "peerprocess.h"
+#include "views/events.h"
+#include "scratchtest.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
@@ -103,16 +105,6 @@ void writefile(const std::string& path, const std::string& data, time_t mtime) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
 }
 
-std::string pattern(size_t n, unsigned seed) {
-    std::string s(n, 0);
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < n; i++) {
-        x = x * 1103515245u + 12345u;
-        s[i] = char(x >> 24);
-    }
-    return s;
-}
-
 time_t mtimeof(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
@@ -157,18 +149,14 @@ std::string edittext() {
     return std::string(e->text, size_t(e->length));
 }
 
-class TransferPty : public ::testing::Test {
+class TransferPty : public scratchtest {
 protected:
-    char dir[64] = "/tmp/lumi-transfer-pty-XXXXXX";
-    char home[4096] = {};
+    TransferPty() : scratchtest("transfer-pty") {}
     cable line;
 
     void SetUp() override {
-        ASSERT_TRUE(getcwd(home, sizeof home));
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-        std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
-        ASSERT_EQ(access(exe.c_str(), X_OK), 0) << "build lumi-peer first: " << exe;
+        ASSERT_NO_FATAL_FAILURE(scratchtest::SetUp());
+        ASSERT_TRUE(peerprocess::built()) << "build lumi-peer first: " << peerprocess::executable();
         ASSERT_FALSE(line.path[1].empty());
         startheadless();
         FILE* f = std::fopen("lumi.txt", "wb");
@@ -194,13 +182,10 @@ protected:
         onreport = nullptr;
         {
             uiguard g(uilock());
-            mainwin->dispatch(308, 0, 0, 0, 0, 0);
+            mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
         }
-        ASSERT_EQ(chdir(home), 0);
-        std::string cmd = std::string("rm -rf '") + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        scratchtest::TearDown();
     }
-    std::string at(const std::string& name) { return std::string(dir) + "/" + name; }
 };
 
 } // namespace
@@ -280,7 +265,7 @@ TEST_F(TransferPty, StopDuringTheSendEndsWithoutClosingLines) {
     onreport = [](const char* t) {
         if (std::strncmp(t, "已发送", 6) == 0) {
             uiguard g(uilock());
-            mainwin->dispatch(310, 0, 0, 0, 0, 0);
+            mainwin->dispatch(buttonstopsend, 0, 0, 0, 0, 0);
         }
     };
     EXPECT_FALSE(sendfile(at("s.bin").c_str(), 300));

@@ -9,8 +9,12 @@
 
 extern char** environ;
 
+std::string peerprocess::executable() { return std::string(LUMI_BINARY_DIR) + "/lumi-peer"; }
+
+bool peerprocess::built() { return access(executable().c_str(), X_OK) == 0; }
+
 peerprocess::peerprocess(std::vector<std::string> args, const std::string& dir, std::vector<std::string> env) {
-    std::string exe = std::string(LUMI_BINARY_DIR) + "/lumi-peer";
+    std::string exe = executable();
     out = dir + "/peer.out";
     err = dir + "/peer.err";
     args.insert(args.begin(), exe);

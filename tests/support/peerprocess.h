@@ -19,6 +19,10 @@ struct peerprocess {
     peerprocess(const peerprocess&) = delete;
     peerprocess& operator=(const peerprocess&) = delete;
 
+    // The built lumi-peer, and whether it is there to run.
+    static std::string executable();
+    static bool built();
+
     void type(const std::string& s);
     bool finished();
     int exitcode() const;   // -1 unless it exited by itself

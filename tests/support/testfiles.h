@@ -1,5 +1,6 @@
 // Small helpers the tests over real files and real lines share.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 // <thread> brings the durations; <chrono> itself holds a literal that the
@@ -27,4 +28,17 @@ template <class F> bool eventually(F f, int ms = 120000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return f();
+}
+
+// n bytes of every value in a fixed pseudo-random order, a different one for
+// each seed: file contents that no framing or conversion leaves unchanged by
+// accident.
+inline std::string pattern(size_t n, unsigned seed) {
+    std::string s(n, 0);
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < n; i++) {
+        x = x * 1103515245u + 12345u;
+        s[i] = char(x >> 24);
+    }
+    return s;
 }

@@ -1,6 +1,7 @@
 // The edit buffer: wrapping units and the break rule, layout kept up to date
 // edit by edit, cursor operations, insertpoint, rangeend, deleteselection.
 #include "test_editor_fixture.h"
+#include "views/events.h"
 #include <random>
 
 namespace {
@@ -80,14 +81,14 @@ TEST_F(editortest, IncrementalLayoutEqualsFullLayout) {
                 break;
             }
             case 2: type(piece(3)); break;
-            case 3: chr(8); break;
-            case 4: key(46); break;
+            case 3: chr(charbackspace); break;
+            case 4: key(vkdelete); break;
             case 5:
                 hp->clipboard = piece(20);
                 e->anchor = std::min(e->length, e->cursor + int32_t(rng() % 5));
-                chr(22);
+                chr(ctrlv);
                 break;
-            case 6: key(13); break;
+            case 6: key(vkreturn); break;
             case 7:
                 e->anchor = std::min(e->length, e->cursor + int32_t(rng() % 30));
                 e->selecting = 1;

@@ -4,6 +4,7 @@
 #include "base/oserror.h"
 #include "base/plainfile.h"
 #include "transfer/sender.h"
+#include "views/events.h"
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -72,7 +73,7 @@ TEST_F(editorfiles, LoadTidiesAndShowsThePath) {
     e->cursortopos(e->length);
     hp->openanswers = {path};
     hp->yesnoanswers = {false};
-    button(300);
+    button(buttonload);
     EXPECT_EQ(e->length, int32_t(file.size()) + 100);
     EXPECT_EQ(buffer().substr(0, 8), "line 0\r\n");
     EXPECT_EQ(e->cursor, 0);
@@ -103,7 +104,7 @@ TEST_F(editorfiles, LoadRefusals) {
     std::string big = dir / "big.txt";
     writefile(big, std::string(600000, '\n'));
     hp->openanswers = {big};
-    button(300);
+    button(buttonload);
     EXPECT_EQ(buffer(), "keep");
     EXPECT_EQ(editmessage(0), "文件" + big + "太大，最多读入999999字节");
 
@@ -134,7 +135,7 @@ TEST_F(editorfiles, LoadRefusals) {
     for (const refusal& r : refusals) {
         SCOPED_TRACE(r.message);
         hp->openanswers = {r.path};
-        button(300);
+        button(buttonload);
         EXPECT_EQ(buffer(), "keep");
         EXPECT_EQ(editmessage(0), r.message);
     }
@@ -152,17 +153,17 @@ TEST_F(editorfiles, LongPathsAreUsedWhole) {
     ASSERT_EQ(path.size(), pathcapacity - 1);
     writefile(path, "old");
     hp->openanswers = {path};
-    button(300);
+    button(buttonload);
     ASSERT_EQ(buffer(), "old");
     EXPECT_STREQ(e->filename, path.c_str());
     type("+");
-    button(301);
+    button(buttonsave);
     EXPECT_EQ(readfile(path), "old+");
     EXPECT_EQ(editmessage(0), "文件" + path + "已保存，共4字节");
     // Saved under another name that is just as long: that is the one kept.
     std::string other = path.substr(0, path.size() - 5) + "g.txt";
     hp->saveanswers = {other};
-    button(302);
+    button(buttonsaveas);
     EXPECT_EQ(readfile(other), "old+");
     EXPECT_STREQ(e->filename, other.c_str());
 }
@@ -172,7 +173,7 @@ TEST_F(editorfiles, SaveCommandFlows) {
     type("hello");
     std::string path = dir / "out.txt";
     hp->saveanswers = {path};
-    button(301);
+    button(buttonsave);
     EXPECT_EQ(readfile(path), "hello");
     EXPECT_EQ(editmessage(1), "文件存为" + path + ",共5字节");
     EXPECT_EQ(editmessage(0), path);
@@ -180,21 +181,21 @@ TEST_F(editorfiles, SaveCommandFlows) {
     EXPECT_EQ(e->sendfrom, 5);
 
     // Unchanged since: nothing is written.
-    button(301);
+    button(buttonsave);
     EXPECT_STREQ(editmessage(0), "文件未改，取消保存");
 
     // Changed: written to the same file.
     type("!");
-    button(301);
+    button(buttonsave);
     EXPECT_EQ(readfile(path), "hello!");
     EXPECT_EQ(editmessage(0), "文件" + path + "已保存，共6字节");
 
     // Nothing to save.
     SetUp();
-    button(301);
+    button(buttonsave);
     EXPECT_STREQ(editmessage(0), "内容为零不保存");
     hp->saveanswers = {path};
-    button(302);
+    button(buttonsaveas);
     EXPECT_STREQ(editmessage(0), "内容为零不保存");
     EXPECT_EQ(hp->saveanswers.size(), 1u);   // no dialog was opened
 }
@@ -204,7 +205,7 @@ TEST_F(editorfiles, SaveWritesReceivedBytesAsTheyCame) {
     e->addreceived(raw.data(), int32_t(raw.size()));
     std::string path = dir / "rx.txt";
     hp->saveanswers = {path};
-    button(302);
+    button(buttonsaveas);
     EXPECT_EQ(readfile(path), raw);
 }
 
@@ -243,7 +244,7 @@ TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     // A target that cannot be written: a directory, a missing directory.
     std::string bad = dir / "no/such/dir.txt";
     hp->saveanswers = {bad};
-    button(302);
+    button(buttonsaveas);
     EXPECT_EQ(editmessage(0), "文件" + bad + "保存失败：文件不存在");
     EXPECT_STREQ(e->filename, good.c_str());
     EXPECT_TRUE(e->modified());
@@ -255,11 +256,11 @@ TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     // so, writes nothing into it and keeps the change.
     ::unlink(good.c_str());
     ::mkdir(good.c_str(), 0755);
-    button(301);
+    button(buttonsave);
     EXPECT_EQ(editmessage(0), good + "不是普通文件");
     ::rmdir(good.c_str());
     ASSERT_EQ(::mkfifo(good.c_str(), 0644), 0);
-    button(301);
+    button(buttonsave);
     EXPECT_EQ(editmessage(0), good + "不是普通文件");
     EXPECT_TRUE(e->modified());
     EXPECT_EQ(std::string(e->savedtext, 6), "loaded");
@@ -276,13 +277,13 @@ TEST_F(editorfiles, FailuresSayWhy) {
     };
     std::string missing = dir / "missing.txt";
     const failcase cases[] = {
-        {"save into a missing folder", 302, missing + "/x.txt", "文件" + missing + "/x.txt保存失败：文件不存在"},
-        {"load of a missing file", 300, missing, "读入文件" + missing + "失败：文件不存在"},
+        {"save into a missing folder", buttonsaveas, missing + "/x.txt", "文件" + missing + "/x.txt保存失败：文件不存在"},
+        {"load of a missing file", buttonload, missing, "读入文件" + missing + "失败：文件不存在"},
         // Only regular files are read or written: a device or a folder is
         // refused before anything is opened.
-        {"save to a device", 302, "/dev/full", "/dev/full不是普通文件"},
-        {"save over a folder", 302, dir.path, dir.path + "不是普通文件"},
-        {"load of a folder", 300, dir.path, dir.path + "不是普通文件"},
+        {"save to a device", buttonsaveas, "/dev/full", "/dev/full不是普通文件"},
+        {"save over a folder", buttonsaveas, dir.path, dir.path + "不是普通文件"},
+        {"load of a folder", buttonload, dir.path, dir.path + "不是普通文件"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,7 +314,7 @@ TEST_F(editorfiles, LoadOverModifiedTextAsksToSaveFirst) {
     hp->yesnoanswers = {true};
     hp->saveanswers = {saved};
     hp->openanswers = {other};
-    button(300);
+    button(buttonload);
     ASSERT_EQ(hp->questions.size(), 1u);
     EXPECT_EQ(hp->questions[0], "保存当前的内容吗？");
     EXPECT_EQ(readfile(saved), "draft");
@@ -323,14 +324,14 @@ TEST_F(editorfiles, LoadOverModifiedTextAsksToSaveFirst) {
     type("x");
     hp->yesnoanswers = {false};
     hp->openanswers = {""};
-    button(300);
+    button(buttonload);
     EXPECT_EQ(buffer(), "otherx");
     EXPECT_EQ(hp->questions.size(), 2u);
 
     // Loaded and changed, then answered yes: saved to its own file.
     hp->yesnoanswers = {true};
     hp->openanswers = {saved};
-    button(300);
+    button(buttonload);
     EXPECT_EQ(readfile(other), "otherx");
     EXPECT_EQ(buffer(), "draft");
 }
@@ -343,7 +344,7 @@ TEST_F(editorfiles, ClearAsksOnlyForModifiedText) {
     e->loadtext(path.c_str());
     e->cursortopos(e->length);
     ASSERT_GT(e->firstline, 0);
-    button(303);   // unchanged since loaded: no question
+    button(buttonclear);   // unchanged since loaded: no question
     EXPECT_TRUE(hp->questions.empty());
     EXPECT_EQ(e->length, 0);
     EXPECT_EQ(e->firstline, 0);
@@ -352,14 +353,14 @@ TEST_F(editorfiles, ClearAsksOnlyForModifiedText) {
 
     type("abc");
     hp->yesnoanswers = {false};
-    button(303);
+    button(buttonclear);
     EXPECT_EQ(hp->questions.back(), "放弃当前的内容吗？");
     EXPECT_EQ(buffer(), "abc");
     hp->yesnoanswers = {true};
-    button(303);
+    button(buttonclear);
     EXPECT_EQ(e->length, 0);
     EXPECT_EQ(e->sendfrom, 0);
-    button(303);   // empty: nothing, no question
+    button(buttonclear);   // empty: nothing, no question
     EXPECT_EQ(hp->questions.size(), 2u);
 }
 
@@ -394,8 +395,8 @@ TEST_F(editorfiles, CopyAndCut) {
     put("abc");
     e->cursortopos(1);
     hp->clipboard = "keep";
-    button(304);
-    button(306);
+    button(buttoncopy);
+    button(buttoncut);
     EXPECT_EQ(hp->clipboard, "keep");
     EXPECT_EQ(buffer(), "abc");
     // A clipboard that cannot be opened: cut still removes.
@@ -429,7 +430,7 @@ TEST_F(editorfiles, Paste) {
         e->cursor = c.cursor;
         e->anchor = c.anchor;
         hp->clipboard = c.clip;
-        chr(22);
+        chr(ctrlv);
         EXPECT_EQ(buffer(), c.after);
         EXPECT_EQ(e->cursor, c.at);
         EXPECT_EQ(e->anchor, c.at);
@@ -439,7 +440,7 @@ TEST_F(editorfiles, Paste) {
     e->cursor = 0;
     e->anchor = 1;
     hp->clipboardok = false;
-    button(305);
+    button(buttonpaste);
     EXPECT_EQ(buffer(), "c");
     // Either way the user is told that there was no text.
     EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
@@ -448,14 +449,14 @@ TEST_F(editorfiles, Paste) {
         put("x");
         showeditmessage("before");
         hp->clipboard = clip;
-        chr(22);
+        chr(ctrlv);
         EXPECT_EQ(buffer(), "x");
         EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
     }
     // A paste of text does not say so.
     hp->clipboard = "y";
     showeditmessage("before");
-    chr(22);
+    chr(ctrlv);
     EXPECT_EQ(buffer(), "yx");
     EXPECT_NE(editmessage(0), std::string("剪贴板里没有文本"));
 }

@@ -8,6 +8,7 @@
 #include "draw/font.h"
 #include "editor/editview.h"
 #include "headless.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -61,11 +62,11 @@ struct editortest : ::testing::Test {
     std::string buffer() const { return std::string(e->text, size_t(e->length)); }
     std::vector<int32_t> starts() const { return std::vector<int32_t>(e->linestarts, e->linestarts + e->linecount + 1); }
 
-    void key(int32_t vk) { mainwin->dispatch(100, vk, 0, 1, 0, 0); }
-    void chr(int32_t code) { mainwin->dispatch(101, code, 0, 1, 0, 0); }
+    void key(int32_t vk) { mainwin->dispatch(eventkeydown, vk, 0, 1, 0, 0); }
+    void chr(int32_t code) { mainwin->dispatch(eventchar, code, 0, 1, 0, 0); }
     void type(const std::string& s) {
         for (char c : s) chr(int32_t(int8_t(c)));
     }
     void button(int32_t n) { mainwin->dispatch(n, 0, 0, 0, 0, 0); }
-    void click(int32_t x, int32_t y) { mainwin->dispatch(0, x, y, 1, 0, 0); }
+    void click(int32_t x, int32_t y) { mainwin->dispatch(eventlbuttondown, x, y, 1, 0, 0); }
 };

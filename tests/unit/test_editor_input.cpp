@@ -2,6 +2,7 @@
 // received bytes before the typing, pairs as two character events, keys,
 // clicks, buttons, and the capacity rules.
 #include "test_editor_fixture.h"
+#include "views/events.h"
 #include <thread>
 
 namespace {
@@ -18,7 +19,7 @@ TEST_F(editortest, TypedLineIsSentWholeAfterReceivedText) {
     type("at");
     e->addreceived(">", 1);   // arrives while the line is typed
     type("+x");
-    key(13);
+    key(vkreturn);
     EXPECT_EQ(buffer(), "OK\r\n>at+x\r\n");
     EXPECT_EQ(marks(e), "rrrrr......");
     ASSERT_EQ(sent.size(), 1u);
@@ -28,7 +29,7 @@ TEST_F(editortest, TypedLineIsSentWholeAfterReceivedText) {
 
     // The next line sends only itself.
     type("q");
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], "q\r\n");
 }
@@ -44,7 +45,7 @@ TEST_F(editortest, TypingGoesOnlyIntoTheUnsentPart) {
     type("X");
     EXPECT_EQ(buffer(), "hello\r\naXbc");
     e->cursortopos(2);
-    key(13);             // Enter adds the line end at the end, wherever the cursor is
+    key(vkreturn);             // Enter adds the line end at the end, wherever the cursor is
     EXPECT_EQ(buffer(), "hello\r\naXbc\r\n");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "aXbc\r\n");
@@ -52,12 +53,12 @@ TEST_F(editortest, TypingGoesOnlyIntoTheUnsentPart) {
 
 TEST_F(editortest, EnterBeforeAnyConnectionSendsNothingEver) {
     type("old");
-    key(13);
+    key(vkreturn);
     EXPECT_EQ(buffer(), "old\r\n");
     EXPECT_EQ(e->sendfrom, 5);
     e->sendfunc = &editortest::capture;
     type("new");
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "new\r\n");
 }
@@ -77,8 +78,8 @@ TEST_F(editortest, ReceivedBytesGoInAsTheyCame) {
     e->enabled = 0;
     e->addreceived("!", 1);
     EXPECT_EQ(e->length, 12);
-    EXPECT_FALSE(e->event(101, 'q', 0, 1, 0, 0));
-    EXPECT_FALSE(e->event(100, 39, 0, 1, 0, 0));
+    EXPECT_FALSE(e->event(eventchar, 'q', 0, 1, 0, 0));
+    EXPECT_FALSE(e->event(eventkeydown, vkright, 0, 1, 0, 0));
     EXPECT_EQ(e->length, 12);
 }
 
@@ -139,8 +140,8 @@ TEST_F(editortest, BackspaceAndDelete) {
         SCOPED_TRACE(c.name);
         put(c.text);
         e->cursortopos(c.cursor);
-        if (c.code == 8) chr(8);
-        else key(46);
+        if (c.code == charbackspace) chr(charbackspace);
+        else key(vkdelete);
         EXPECT_EQ(buffer(), c.after);
         EXPECT_EQ(e->cursor, c.at);
     }
@@ -152,12 +153,12 @@ TEST_F(editortest, ArrowKeys) {
     std::vector<int32_t> right, left;
     e->cursortopos(0);
     for (int i = 0; i < 5; i++) {
-        key(39);
+        key(vkright);
         right.push_back(e->cursor);
     }
     EXPECT_EQ(right, (std::vector<int32_t>{1, 4, 5, 6, 6}));
     for (int i = 0; i < 5; i++) {
-        key(37);
+        key(vkleft);
         left.push_back(e->cursor);
     }
     EXPECT_EQ(left, (std::vector<int32_t>{5, 4, 1, 0, 0}));
@@ -167,19 +168,19 @@ TEST_F(editortest, ArrowKeys) {
     for (int i = 0; i < 50; i++) s += "line" + std::to_string(i) + "\r\n";
     put(s);
     e->cursortopos(0);
-    key(35);
+    key(vkend);
     EXPECT_EQ(e->cursor, 6);   // End: the line's last byte, its LF
-    key(36);
+    key(vkhome);
     EXPECT_EQ(e->cursor, 0);
-    key(34);
+    key(vknext);
     EXPECT_EQ(e->firstline, 16);
     EXPECT_EQ(e->curline, 16);
-    key(33);
+    key(vkprior);
     EXPECT_EQ(e->firstline, 0);
     EXPECT_EQ(e->curline, 0);
-    key(38);                   // Up on the first line: nothing
+    key(vkup);                   // Up on the first line: nothing
     EXPECT_EQ(e->cursor, 0);
-    key(40);
+    key(vkdown);
     EXPECT_EQ(e->curline, 1);
 }
 
@@ -187,13 +188,13 @@ TEST_F(editortest, LeftShiftSelectsAndCopyTakesTheSelection) {
     put("abcdefg\r\n");
     e->cursortopos(0);
     hp->lshift = true;
-    for (int i = 0; i < 3; i++) key(39);
+    for (int i = 0; i < 3; i++) key(vkright);
     EXPECT_EQ(e->anchor, 0);
     EXPECT_EQ(e->cursor, 3);
-    chr(3);   // Ctrl+C with no send function copies
+    chr(ctrlc);   // Ctrl+C with no send function copies
     EXPECT_EQ(hp->clipboard, "abcd");
     hp->lshift = false;
-    key(39);  // any key without the left Shift ends the selection at the next draw
+    key(vkright);  // any key without the left Shift ends the selection at the next draw
     EXPECT_EQ(e->anchor, e->cursor);
 }
 
@@ -204,12 +205,12 @@ TEST_F(editortest, CtrlCGoesOutOnceConnected) {
     e->selecting = 1;
     e->sendfunc = &editortest::capture;
     hp->clipboard = "keep";
-    e->event(101, 3, 0, 1, 0, 0);
+    e->event(eventchar, ctrlc, 0, 1, 0, 0);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], std::string("\x03", 1));
     EXPECT_EQ(hp->clipboard, "keep");
     e->anchor = 2;
-    button(304);   // the button always copies
+    button(buttoncopy);   // the button always copies
     EXPECT_EQ(hp->clipboard, "abc");
 }
 
@@ -223,25 +224,25 @@ TEST_F(editortest, MouseClickWheelAndScrollZone) {
     EXPECT_EQ(e->cursor, 2 * 5 + 1);
     // The scroll zone: the two rightmost columns.
     int32_t before = e->cursor;
-    EXPECT_TRUE(e->event(0, e->right - 5, e->top + 200, 1, 0, 0));
+    EXPECT_TRUE(e->event(eventlbuttondown, e->right - 5, e->top + 200, 1, 0, 0));
     EXPECT_EQ(e->cursor, before);
     EXPECT_GT(e->firstline, 0);
     // Above the editor in the zone: to the top.
-    EXPECT_TRUE(e->event(0, e->right - 5, e->top - 20, 1, 0, 0));
+    EXPECT_TRUE(e->event(eventlbuttondown, e->right - 5, e->top - 20, 1, 0, 0));
     EXPECT_EQ(e->firstline, 0);
     // Wheel away from the user: one line up.
     e->cursortopos(5 * 5);
-    mainwin->dispatch(2, 0, 0, 0, 120, 0);
+    mainwin->dispatch(eventmousewheel, 0, 0, 0, 120, 0);
     EXPECT_EQ(e->curline, 4);
-    mainwin->dispatch(2, 0, 0, 0, -120, 0);
+    mainwin->dispatch(eventmousewheel, 0, 0, 0, -120, 0);
     EXPECT_EQ(e->curline, 5);
     // The first ten moves are ignored; a drag selects.
     e->cursortopos(0);
-    for (int i = 0; i < 10; i++) e->event(1, e->left + 30, e->top + 65, 1, 0, 0);
+    for (int i = 0; i < 10; i++) e->event(eventmousemove, e->left + 30, e->top + 65, 1, 0, 0);
     EXPECT_EQ(e->cursor, 0);
-    EXPECT_FALSE(e->event(1, e->left + 30, e->top + 65, 0, 0, 0));   // no button held
+    EXPECT_FALSE(e->event(eventmousemove, e->left + 30, e->top + 65, 0, 0, 0));   // no button held
     EXPECT_EQ(e->cursor, 0);
-    e->event(1, e->left + 30, e->top + 65, 1, 0, 0);
+    e->event(eventmousemove, e->left + 30, e->top + 65, 1, 0, 0);
     EXPECT_EQ(e->selecting, 1);
     EXPECT_EQ(e->anchor, 0);
     EXPECT_EQ(e->cursor, 2 * 5 + 2);
@@ -250,9 +251,9 @@ TEST_F(editortest, MouseClickWheelAndScrollZone) {
 TEST_F(editortest, ConnectAndDisconnectButtonsMoveTheCursor) {
     put("abc\r\ndef");
     e->cursortopos(4);
-    e->event(307, 0, 0, 0, 0, 0);
+    e->event(buttonconnect, 0, 0, 0, 0, 0);
     EXPECT_EQ(e->cursor, 0);
-    e->event(308, 0, 0, 0, 0, 0);
+    e->event(buttondisconnect, 0, 0, 0, 0, 0);
     EXPECT_EQ(e->cursor, 8);
 }
 
@@ -274,17 +275,17 @@ TEST_F(editortest, FullTextRefusesTypingEnterAndPaste) {
     type("b");
     EXPECT_EQ(e->length, maxtextlength);
     EXPECT_STREQ(editmessage(0), "内容已满，最多999999字节");
-    key(13);
+    key(vkreturn);
     EXPECT_EQ(e->length, maxtextlength);
     EXPECT_TRUE(sent.empty());
     hp->clipboard = "zz";
-    chr(22);
+    chr(ctrlv);
     EXPECT_EQ(e->length, maxtextlength);
     EXPECT_EQ(e->text[maxtextlength - 1], 'a');
     // A selection that a paste would replace makes room.
     e->cursortopos(0);
     e->anchor = 3;
-    chr(22);
+    chr(ctrlv);
     EXPECT_EQ(e->length, maxtextlength - 2);
     EXPECT_EQ(buffer().substr(0, 3), "zzx");
 }
@@ -340,10 +341,10 @@ TEST_F(editortest, ReceivedTextKeepsTheLineLimit) {
     EXPECT_EQ(e->cursor, e->length);
     EXPECT_EQ(e->curline, maxlines - typinglines - 1);
     // So Enter still goes in; only a text at the limit itself refuses it.
-    key(13);
+    key(vkreturn);
     EXPECT_EQ(e->linecount, maxlines - typinglines + 1);
     put(std::string(maxlines - 1, '\n'));
-    key(13);
+    key(vkreturn);
     EXPECT_EQ(e->linecount, maxlines);
     EXPECT_STREQ(editmessage(0), "内容已满，最多999999字节");
 }
@@ -358,12 +359,12 @@ TEST_F(editortest, FullOfReceivedTextStillTakesATypedLine) {
     for (int i = 0; i < 5; i++) e->addreceived(burst.data(), int32_t(burst.size()));
     ASSERT_GT(e->length, maxtextlength - typingroom - 64);
     for (char c : std::string("reboot")) chr(c);
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "reboot\r\n");
     e->addreceived(burst.data(), 1000);
     for (char c : std::string("ls")) chr(c);
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], "ls\r\n");
 }
@@ -388,8 +389,8 @@ TEST_F(editortest, ReceivingWhileTyping) {
         {
             uiguard g(uilock());
             chr('k');
-            if (i % 10 == 9) key(13);
-            key(38);
+            if (i % 10 == 9) key(vkreturn);
+            key(vkup);
             mainwin->flushpending();
         }
     }
@@ -450,14 +451,14 @@ TEST_F(editortest, EditsBeforeTheUnsentTextMoveItsStart) {
         e->anchor = c.hi;
         hp->clipboard = c.clip;
         switch (c.op) {
-        case 'p': chr(22); break;
-        case 'x': chr(24); break;
-        case 'b': chr(8); break;
-        case 'd': key(46); break;
+        case 'p': chr(ctrlv); break;
+        case 'x': chr(ctrlx); break;
+        case 'b': chr(charbackspace); break;
+        case 'd': key(vkdelete); break;
         default: break;
         }
         type("go");
-        key(13);
+        key(vkreturn);
         ASSERT_EQ(sent.size(), 1u) << buffer();
         EXPECT_EQ(sent[0], c.sends) << buffer();
         sent.clear();
@@ -470,9 +471,9 @@ TEST_F(editortest, PastedOrCutTextInFrontNeverSendsReceivedBytes) {
     e->addreceived("0123\r\n", 6);
     hp->clipboard = "PASTED";
     e->cursortopos(0);
-    chr(22);
+    chr(ctrlv);
     type("cmd");
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "cmd\r\n");
     EXPECT_EQ(buffer(), "PASTED0123\r\ncmd\r\n");
@@ -480,9 +481,9 @@ TEST_F(editortest, PastedOrCutTextInFrontNeverSendsReceivedBytes) {
     type("XY");
     e->cursortopos(0);
     e->anchor = 2;
-    chr(24);
+    chr(ctrlx);
     type("Z");
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], "XYZ\r\n");
 }

@@ -1,6 +1,7 @@
 // Editor drawing: the end block, the marker boxes, the line-end mark, the
 // colours of received and typed text, the scroll thumb, the position line.
 #include "test_editor_fixture.h"
+#include "views/events.h"
 
 namespace {
 uint32_t px(editview* e, int32_t x, int32_t y) { return cursurface->rows[e->top + y][e->left + x]; }
@@ -73,9 +74,9 @@ TEST_F(editortest, ReceivedTextIsRedTypedTextBlack) {
     mainwin->flushpending();
     EXPECT_GT(count(e, 0, 0, 11, 25, 0xFFFF0000u), 0);
     EXPECT_EQ(count(e, 0, 0, 11, 25, 0xFF000000u), 0);
-    key(36);   // Home: the cursor box leaves the end column, the text stays
+    key(vkhome);   // Home: the cursor box leaves the end column, the text stays
     hp->yesnoanswers = {true};
-    button(303);
+    button(buttonclear);
     type("A");
     EXPECT_EQ(e->rxmarks[0], 0);
     EXPECT_GT(count(e, 0, 0, 11, 25, 0xFF000000u), 0);

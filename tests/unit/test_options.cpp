@@ -13,6 +13,7 @@
 #include "serial/rxtap.h"
 #include "test_editor_fixture.h"
 #include "testfiles.h"
+#include "views/events.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -259,27 +260,27 @@ TEST_F(optionstest, HexSendPutsTheBytesOnTheLineOrKeepsTheLine) {
     e->sendfunc = &editortest::capture;
     setoption(optionkind::hexsend, true);
     type("01 02 ff");
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "\x01\x02\xff");
     EXPECT_EQ(buffer(), "01 02 ff\r\n");
     EXPECT_EQ(e->sendfrom, e->length);
 
     type("01 0g");
-    key(13);
+    key(vkreturn);
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(buffer(), "01 02 ff\r\n01 0g");   // stays being typed
     EXPECT_EQ(e->sendfrom, 10);
     EXPECT_NE(std::string(editmessage(0)).find("第5个字符"), std::string::npos) << editmessage(0);
-    chr(8);
+    chr(charbackspace);
     type("a");
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1], "\x01\x0a");
 
     setoption(optionkind::hexsend, false);
     type("01");
-    key(13);
+    key(vkreturn);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[2], "01\r\n");
 }
@@ -302,7 +303,7 @@ TEST_F(optionstest, ReceivedTextThroughTheTap) {
     e->sendfunc = &editortest::capture;
     setoption(optionkind::timestamps, true);
     type("at");
-    key(13);
+    key(vkreturn);
     t = currenttap();
     ASSERT_NE(t, nullptr);
     t->read("OK\r\n", 4);   // the read sets the time

@@ -5,6 +5,7 @@
 #include "headless.h"
 #include "testfont.h"
 #include "views/mybutton.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <vector>
@@ -101,7 +102,7 @@ TEST_F(buttontest, HitsCountTheTopRowButNeitherSideNorTheBottomRow) {
                   hit{1200, 32, 8}, hit{1200, 31, -1}, hit{1200, 59, 8}, hit{1200, 60, -1},
                   hit{1290, 45, -1}, hit{1, 45, 0}, hit{0, 45, -1}}) {
         r.seen.clear();
-        bool consumed = bar.event(0, h.x, h.y, 1, 0, 0);
+        bool consumed = bar.event(eventlbuttondown, h.x, h.y, 1, 0, 0);
         EXPECT_EQ(consumed, h.button >= 0) << h.x << "," << h.y;
         if (h.button >= 0)
             EXPECT_EQ(r.seen, (std::vector<std::vector<int32_t>>{{300 + h.button, 0, 0, 0, 0, 0}}))
@@ -124,7 +125,7 @@ TEST_F(buttontest, APressShowsGreenThenWhiteBeforeTheCommandRuns) {
     r.w = &w;
     mainwin->viewcount = 0;
     mainwin->registerview(&r);
-    EXPECT_TRUE(bar.event(0, 1200, 45, 1, 0, 0));
+    EXPECT_TRUE(bar.event(eventlbuttondown, 1200, 45, 1, 0, 0));
     EXPECT_EQ(w.shown, (std::vector<uint32_t>{green, white}));
     EXPECT_EQ(r.pixelatevent, (std::vector<uint32_t>{white}));
     EXPECT_EQ(r.seen, (std::vector<std::vector<int32_t>>{{308, 0, 0, 0, 0, 0}}));

@@ -6,6 +6,8 @@
 #include "base/uilock.h"
 #include "draw/mysurface.h"
 #include "headless.h"
+#include "pixels.h"
+#include "views/events.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <thread>
@@ -30,14 +32,6 @@ struct recorder : amyview {
     }
     void draw() override {}
 };
-
-std::vector<uint32_t> pixelsof(const myview* v) {
-    std::vector<uint32_t> out;
-    for (int32_t y = v->top; y <= v->bottom; y++)
-        for (int32_t x = v->left; x <= v->right; x++)
-            if (x < cursurface->width && y < cursurface->height) out.push_back(cursurface->rows[y][x]);
-    return out;
-}
 
 // The window of a started program, with its own views swapped for recorders
 // for the length of a test.
@@ -84,7 +78,9 @@ TEST_F(routertest, UnknownTypesAreRefusedBeforeAnyView) {
 }
 
 TEST_F(routertest, KnownTypesGoToTheViewsInOrderUntilOneConsumes) {
-    for (int32_t type : {0, 1, 2, 100, 101, 300, 306, 309 + 1, 311, 100000}) {
+    const std::vector<int32_t> types{eventlbuttondown, eventmousemove, eventmousewheel, eventkeydown, eventchar,
+                                     buttonload, buttoncut, buttonstopsend, buttonstopsend + 1, 100000};
+    for (int32_t type : types) {
         first.seen.clear();
         second.seen.clear();
         EXPECT_FALSE(mainwin->dispatch(type, 11, 22, 3, 4, 5)) << type;
@@ -93,7 +89,7 @@ TEST_F(routertest, KnownTypesGoToTheViewsInOrderUntilOneConsumes) {
     }
     first.consume = true;
     second.seen.clear();
-    EXPECT_TRUE(mainwin->dispatch(101, 65, 0, 0, 0, 0));
+    EXPECT_TRUE(mainwin->dispatch(eventchar, 'A', 0, 0, 0, 0));
     EXPECT_TRUE(second.seen.empty());
     first.consume = false;
     second.consume = true;
@@ -109,7 +105,7 @@ TEST_F(routertest, AClickShowsItsPositionBeforeAnyViewSeesIt) {
     showstatus("", 1);
     std::vector<uint32_t> atview;
     first.onevent = [&](const ev&) { atview = pixelsof(leftpane); };
-    mainwin->dispatch(0, 123, 45, 1, 0, 0);
+    mainwin->dispatch(eventlbuttondown, 123, 45, 1, 0, 0);
     EXPECT_EQ(atview, expected);
     EXPECT_EQ(pixelsof(leftpane), expected);
 }
@@ -117,8 +113,9 @@ TEST_F(routertest, AClickShowsItsPositionBeforeAnyViewSeesIt) {
 TEST_F(routertest, OtherInputShowsNothingOfTheRoutersOwn) {
     showstatus("-", 1);
     std::vector<uint32_t> left = pixelsof(leftpane), right = pixelsof(rightpane);
-    for (ev x : std::vector<ev>{{1, 5, 6, 1, 0, 0}, {2, 5, 6, 0, -120, 0}, {100, 65, 30, 1, 0, 0},
-                                {101, 65, 30, 1, 0, 0}, {308, 0, 0, 0, 0, 0}, {310, 0, 0, 0, 0, 0}}) {
+    for (ev x : std::vector<ev>{{eventmousemove, 5, 6, 1, 0, 0}, {eventmousewheel, 5, 6, 0, -120, 0},
+                                {eventkeydown, 'A', 30, 1, 0, 0}, {eventchar, 'A', 30, 1, 0, 0},
+                                {buttondisconnect, 0, 0, 0, 0, 0}, {buttonstopsend, 0, 0, 0, 0, 0}}) {
         int presents = plat->presents;
         mainwin->dispatch(x.type, x.a, x.b, x.c, x.d, x.e);
         EXPECT_EQ(plat->presents, presents) << x.type;
@@ -132,12 +129,12 @@ TEST_F(routertest, AViewMayRouteAnEventFromInsideItsOwn) {
     // The button bar's way: a click becomes a button event, routed while the
     // click is still being handled.
     first.onevent = [&](const ev& x) {
-        if (x.type == 0) mainwin->dispatch(305, 0, 0, 0, 0, 0);
+        if (x.type == eventlbuttondown) mainwin->dispatch(buttonpaste, 0, 0, 0, 0, 0);
     };
     first.consume = false;
-    mainwin->dispatch(0, 1, 2, 0, 0, 0);
-    EXPECT_EQ(first.seen, (std::vector<ev>{{0, 1, 2, 0, 0, 0}, {305, 0, 0, 0, 0, 0}}));
-    EXPECT_EQ(second.seen, (std::vector<ev>{{305, 0, 0, 0, 0, 0}, {0, 1, 2, 0, 0, 0}}));
+    mainwin->dispatch(eventlbuttondown, 1, 2, 0, 0, 0);
+    EXPECT_EQ(first.seen, (std::vector<ev>{{eventlbuttondown, 1, 2, 0, 0, 0}, {buttonpaste, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(second.seen, (std::vector<ev>{{buttonpaste, 0, 0, 0, 0, 0}, {eventlbuttondown, 1, 2, 0, 0, 0}}));
 }
 
 TEST_F(routertest, RegistrationStopsAtAHundredAndIgnoresNull) {
@@ -150,20 +147,20 @@ TEST_F(routertest, RegistrationStopsAtAHundredAndIgnoresNull) {
     mainwin->registerview(&first);
     EXPECT_EQ(mainwin->viewcount, maxviews);
     EXPECT_EQ(mainwin->viewlist[maxviews - 1], &many.back());
-    mainwin->dispatch(101, 1, 0, 0, 0, 0);
+    mainwin->dispatch(eventchar, 1, 0, 0, 0, 0);
     EXPECT_TRUE(first.seen.empty());
     EXPECT_EQ(many.back().seen.size(), 1u);
 }
 
 TEST_F(routertest, ClicksAndCharactersMeetTheInputViewFirst) {
     mainwin->onlbuttondown(7, 8, 1);
-    mainwin->onchar(0x41, 1, 0x1E);
+    mainwin->onchar('A', 1, 0x1E);
     mainwin->onmousemove(9, 10, 0);
     mainwin->onmousewheel(300, 400, 0, 120);
-    mainwin->onkeydown(65, 1, 0x1E, 0);
-    EXPECT_EQ(input.seen, (std::vector<ev>{{0, 7, 8, 1, 0, 0}, {101, 0x41, 0x1E, 1, 0, 0}}));
-    EXPECT_EQ(first.seen, (std::vector<ev>{{1, 9, 10, 0, 0, 0}, {2, 300, 400, 0, 120, 0},
-                                            {100, 65, 0x1E, 1, 0, 0}}));
+    mainwin->onkeydown('A', 1, 0x1E, 0);
+    EXPECT_EQ(input.seen, (std::vector<ev>{{eventlbuttondown, 7, 8, 1, 0, 0}, {eventchar, 'A', 0x1E, 1, 0, 0}}));
+    EXPECT_EQ(first.seen, (std::vector<ev>{{eventmousemove, 9, 10, 0, 0, 0}, {eventmousewheel, 300, 400, 0, 120, 0},
+                                            {eventkeydown, 'A', 0x1E, 1, 0, 0}}));
 }
 
 TEST_F(routertest, RightShiftAloneBecomesOneEventAtItsRelease) {
@@ -180,7 +177,7 @@ TEST_F(routertest, RightShiftAloneBecomesOneEventAtItsRelease) {
     // A key in between: it goes out, the release raises nothing.
     input.seen.clear();
     mainwin->onkeydown(16, 1, 0x36, 0);
-    mainwin->onkeydown(65, 1, 0x1E, 0);
+    mainwin->onkeydown('A', 1, 0x1E, 0);
     mainwin->onkeyup(16, 1, 0xC036, 0);
     EXPECT_TRUE(input.seen.empty());
     EXPECT_EQ(first.seen, (std::vector<ev>{{100, 65, 0x1E, 1, 0, 0}}));
@@ -204,7 +201,7 @@ TEST_F(routertest, ReportsFromOtherThreadsMeetWindowEventsOneAtATime) {
         for (int i = 0; i < 300; i++) showstatus(i % 2 ? "从COM3接收到:64字节" : "向COM3发送5个字节", 0);
         showstatuslater("-", 0);
     });
-    for (int i = 0; i < 300; i++) mainwin->dispatch(0, i, 7, 1, 0, 0);
+    for (int i = 0; i < 300; i++) mainwin->dispatch(eventlbuttondown, i, 7, 1, 0, 0);
     other.join();
     mainwin->flushpending();
     std::vector<uint32_t> left = pixelsof(leftpane), right = pixelsof(rightpane);

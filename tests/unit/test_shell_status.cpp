@@ -5,6 +5,7 @@
 #include "app/statusbar.h"
 #include "draw/mysurface.h"
 #include "headless.h"
+#include "pixels.h"
 #include "testfont.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -16,14 +17,6 @@ struct geometry {
     bool operator==(const geometry&) const = default;
 };
 geometry of(const myview* v) { return {v->left, v->top, v->right, v->bottom}; }
-
-std::vector<uint32_t> pixelsof(const myview* v) {
-    std::vector<uint32_t> out;
-    for (int32_t y = v->top; y <= v->bottom; y++)
-        for (int32_t x = v->left; x <= v->right; x++)
-            if (x < cursurface->width && y < cursurface->height) out.push_back(cursurface->rows[y][x]);
-    return out;
-}
 
 struct statustest : ::testing::Test {
     static inline headless* plat = nullptr;

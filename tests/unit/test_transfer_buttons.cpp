@@ -6,6 +6,8 @@
 #include "headless.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
+#include "views/events.h"
+#include "testfiles.h"
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <cstring>
@@ -17,14 +19,6 @@
 #include <vector>
 
 namespace {
-
-template <class F> bool eventually(F f, int ms = 10000) {
-    for (int t = 0; t < ms; t += 2) {
-        if (f()) return true;
-        usleep(2000);
-    }
-    return f();
-}
 
 // A line whose writes wait until the test opens the gate.
 std::mutex gatelock;
@@ -96,7 +90,7 @@ protected:
 TEST_F(SendButtons, CancelledDialogStartsNothing) {
     std::strcpy(sendpath, "/earlier/path");
     ui->openanswers = {""};
-    press(309);
+    press(buttonsendfile);
     EXPECT_TRUE(leftshows("按下发送按钮"));
     EXPECT_STREQ(sendpath, "/earlier/path");
     EXPECT_FALSE(sendbusy);
@@ -109,12 +103,12 @@ TEST_F(SendButtons, OneSendAtATime) {
     // it ends at the status step once the gate opens.
     setgate(false);
     ui->openanswers = {"/nonexistent/first.bin", "/nonexistent/second.bin"};
-    press(309);
+    press(buttonsendfile);
     EXPECT_TRUE(sendbusy);
     EXPECT_STREQ(sendpath, "/nonexistent/first.bin");
     EXPECT_TRUE(leftshows("请稍等，正在发送文件/nonexistent/first.bin"));
 
-    press(309);
+    press(buttonsendfile);
     EXPECT_TRUE(leftshows("正在发送文件/nonexistent/first.bin，请等待"));
     EXPECT_EQ(ui->openanswers.size(), 1u);   // no dialog was shown
     EXPECT_STREQ(sendpath, "/nonexistent/first.bin");
@@ -125,7 +119,7 @@ TEST_F(SendButtons, OneSendAtATime) {
     EXPECT_EQ(writes.size(), 16u);
 
     // Free again: the next press asks for a file.
-    press(309);
+    press(buttonsendfile);
     EXPECT_TRUE(ui->openanswers.empty());
     EXPECT_STREQ(sendpath, "/nonexistent/second.bin");
 }
@@ -136,14 +130,14 @@ TEST_F(SendButtons, LongPathsAreKeptWholeOrRefused) {
     std::string path = "/nonexistent/" + std::string(pathcapacity - 1 - 13, 'p');
     ASSERT_EQ(path.size(), pathcapacity - 1);
     ui->openanswers = {path};
-    press(309);
+    press(buttonsendfile);
     EXPECT_EQ(std::string(sendpath), path);
     ASSERT_TRUE(eventually([] { return !sendbusy; }));
     EXPECT_TRUE(leftshows("get stat error!：文件不存在"));
     // One byte more is refused before anything starts or goes out.
     size_t before = writes.size();
     ui->openanswers = {path + "p"};
-    press(309);
+    press(buttonsendfile);
     EXPECT_FALSE(sendbusy);
     EXPECT_EQ(std::string(sendpath), path);
     EXPECT_TRUE(leftshows("路径太长，最多4095字节"));
@@ -158,7 +152,7 @@ TEST_F(SendButtons, OnlyRegularFilesAreSent) {
     for (const std::string& path : {fifo, std::string(dir)}) {
         SCOPED_TRACE(path);
         ui->openanswers = {path};
-        press(309);
+        press(buttonsendfile);
         EXPECT_FALSE(sendbusy);
         EXPECT_TRUE(leftshows(path + "不是普通文件"));
         EXPECT_TRUE(writes.empty());
@@ -173,7 +167,7 @@ TEST_F(SendButtons, OnlyRegularFilesAreSent) {
 
 TEST_F(SendButtons, StopSetsTheRequest) {
     transferstate.stoprequest = 0;
-    press(310);
+    press(buttonstopsend);
     EXPECT_EQ(transferstate.stoprequest, 1);
     transferstate.stoprequest = 0;
 }
@@ -189,7 +183,7 @@ TEST(SendWithoutPort, EndsAtOnceSayingThePortIsNotOpen) {
     close(fd);
     for (int round = 0; round < 2; round++) {
         ui->openanswers = {name};
-        press(309);
+        press(buttonsendfile);
         ASSERT_TRUE(eventually([] { return !sendbusy; }));
         EXPECT_TRUE(leftshows("error to send wenhao：串口未连接"));
     }
