@@ -44,6 +44,7 @@ DavidDlg* dialog = nullptr;
 const char* programversion = "";
 std::thread::id windowthread;
 
+std::atomic<HWND> paintwindow{nullptr};  // the window, for the other threads
 std::atomic<bool> paintasked{false};  // a paint message is already on its way
 bool painting = false;                // inside a paint: presents add nothing
 bool laying = false;                  // inside a resize: presents only invalidate
@@ -287,8 +288,9 @@ struct winplatform : desktopplatform {
         }
         // Other threads never touch the window: they ask the window thread
         // to paint, and many requests before it gets there make one paint.
-        if (!paintasked.exchange(true) && window && !PostMessageW(window, wmpaintsoon, 0, 0))
-            paintasked = false;
+        HWND to = paintwindow.load();
+        if (!to) return;   // no window yet: its first paint shows everything
+        if (!paintasked.exchange(true) && !PostMessageW(to, wmpaintsoon, 0, 0)) paintasked = false;
     }
     bool leftshiftdown() override { return GetKeyState(VK_LSHIFT) < 0; }
 };
@@ -340,6 +342,7 @@ void winrun(DavidDlg& dlg, const char* version, void (*started)()) {
         std::_Exit(1);
     }
     setdesktopwindow(window);
+    paintwindow = window;
     addsystemmenu();
 
     // The views are laid out on the client area before the window shows, so
