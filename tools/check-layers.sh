@@ -23,7 +23,7 @@ declare -A allowed=(
   [app]="base draw views editor ime options serial transfer"
   [peer]="base serial transfer"
 )
-entrypoints="app/main.cpp peer/main.cpp"
+entrypoints="app/main.cpp app/winmain.cpp peer/main.cpp"
 osheaders='unistd\.h|fcntl\.h|termios\.h|iconv\.h|pty\.h|poll\.h|langinfo\.h|dirent\.h|strings\.h|windows\.h|sys/.*|asm/.*|gtk/.*|gdk/.*|glib.*'
 
 bad=0

@@ -2,6 +2,7 @@
 # The Windows edition, cross-built here with mingw-w64 and tested under Wine.
 #   tools/windows.sh build     builds into build-windows/ and prints the path of lumi.exe
 #   tools/windows.sh           builds, then runs the tests under Wine and Xvfb in a fresh WINEPREFIX
+#   tools/windows.sh smoke     builds, then only starts lumi.exe under Wine and Xvfb and closes it
 #   tools/windows.sh package   builds, then makes build-windows/lumi-<version>-windows-x86_64.zip
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +42,54 @@ stopwine() {
   [ -n "${scratch:-}" ] && rm -rf "$scratch"
 }
 
+# lumi.exe under Wine: it starts, its window appears, a screenshot of the
+# display is kept as build-windows/lumi-smoke.png, and Alt+F4 closes it (an
+# unmodified text asks nothing).
+smoke() {
+  local dir="$scratch/smoke" log="$scratch/smoke.log" win="" pid i
+  mkdir -p "$dir"
+  (cd "$dir" && exec wine "$out/lumi.exe") >"$log" 2>&1 &
+  pid=$!
+  for i in $(seq 600); do
+    win=$(xdotool search --name 'lumi串口工具' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$win" ]; then
+    echo "smoke: the lumi window did not appear" >&2
+    cat "$log" >&2
+    return 1
+  fi
+  # The window shows once its first paint is done; wait for it to be mapped.
+  for i in $(seq 300); do
+    xwininfo -id "$win" 2>/dev/null | grep -q 'IsViewable' && break
+    sleep 0.1
+  done
+  sleep 1   # the first frame reaches the X server after the map
+  import -window root "$out/lumi-smoke.png"
+  echo "smoke: screenshot in $out/lumi-smoke.png" >&2
+  # The keyboard reaches a Wine window after a click; the click lands on the
+  # text area, which only moves the caret.
+  xdotool mousemove --window "$win" 300 300 click 1
+  for i in $(seq 100); do
+    xdotool key --window "$win" alt+F4 2>/dev/null || true
+    for _ in $(seq 10); do kill -0 "$pid" 2>/dev/null || break 2; sleep 0.1; done
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "smoke: lumi.exe did not quit on Alt+F4" >&2
+    kill "$pid" 2>/dev/null || true
+    return 1
+  fi
+  wait "$pid" || { echo "smoke: lumi.exe exited with $?" >&2; cat "$log" >&2; return 1; }
+  echo "smoke: lumi.exe started, showed its window and quit" >&2
+}
+
 case "$what" in
+smoke)
+  build
+  startwine
+  smoke
+  ;;
 build)
   build
   [ -f "$out/lumi.exe" ] && echo "$out/lumi.exe"
@@ -50,9 +98,10 @@ test)
   build
   startwine
   (cd "$out" && ctest --output-on-failure -j"$jobs" --timeout 600)
+  smoke
   ;;
 *)
-  echo "usage: tools/windows.sh [build|package]" >&2
+  echo "usage: tools/windows.sh [build|smoke|package]" >&2
   exit 2
   ;;
 esac

@@ -144,7 +144,10 @@ int keychars(const xkey& k, uint8_t out[4]) {
         if (vk == vkclosebracket) { out[0] = chargs; return 1; }
         return 0;
     }
-    uint32_t u = k.unicode;
+    return typedchars(k.unicode, out);
+}
+
+int typedchars(uint32_t u, uint8_t out[4]) {
     if (u >= 0x20 && u < 0x7F) { out[0] = uint8_t(u); return 1; }
     if (u < 0x80) return 0;
     // Any other character as its GBK pair when lumi can show it, else as
@@ -185,4 +188,11 @@ int32_t keytracker::ctrlstate() const {
     int32_t s = ctrltoggle ? 1 : 0;
     if (lctrl || rctrl) s |= int32_t(int16_t(0xFF80));
     return s;
+}
+
+int messagechars(uint32_t u, uint8_t out[4]) {
+    // Ctrl+2, Ctrl+6 and Ctrl+- give 0, 30 and 31 there; no key gives them here.
+    if (u == 0 || u == 30 || u == 31) return 0;
+    if (u < 0x20 || u == chardelete) { out[0] = uint8_t(u); return 1; }
+    return typedchars(u, out);
 }

@@ -36,6 +36,17 @@ bool systemkey(const xkey& k);
 // Writes at most 4 bytes; answers how many.
 int keychars(const xkey& k, uint8_t out[4]);
 
+// The bytes of one typed character (from a key or from the desktop's input
+// method): printable ASCII as itself, any other character from 0x80 up as
+// its GBK pair or '?' as above; control characters give nothing.
+int typedchars(uint32_t u, uint8_t out[4]);
+
+// The bytes of a character message of a desktop that maps keys to characters
+// itself (Enter 13, Ctrl+Enter 10, Ctrl+letters 1-26, Ctrl+Backspace 127,
+// ...): the control characters a key press gives here pass as they are, the
+// rest as typedchars.
+int messagechars(uint32_t u, uint8_t out[4]);
+
 // Tracks which keys are down, to tell auto-repeat from a new press, and the
 // state that the Ctrl-state value and the left Shift query report.
 class keytracker {

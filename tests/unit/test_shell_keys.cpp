@@ -124,6 +124,38 @@ TEST(keytest, CharactersAreTheBytesAByteWindowReceives) {
     }
 }
 
+// A desktop that turns keys into characters itself (a Windows character
+// message, an input method's commit) must give the same bytes as a key here.
+TEST(keytest, CharacterMessagesGiveTheBytesKeysGive) {
+    struct row {
+        const char* what;
+        uint32_t u;
+        std::vector<int> bytes;
+    };
+    for (const row& r : {
+             row{"a", 'a', {'a'}},
+             row{"Enter", 13, {13}},
+             row{"ctrl+Enter", 10, {10}},
+             row{"Backspace", 8, {8}},
+             row{"ctrl+Backspace", 127, {127}},
+             row{"Tab", 9, {9}},
+             row{"Esc or ctrl+[", 27, {27}},
+             row{"ctrl+a", 1, {1}},
+             row{"ctrl+z", 26, {26}},
+             row{"ctrl+]", 29, {29}},
+             row{"ctrl+2", 0, {}},
+             row{"ctrl+6", 30, {}},
+             row{"ctrl+-", 31, {}},
+             row{"中 from an input method", 0x4E2D, {0xD6, 0xD0}},
+             row{"U+1F600, not in GBK", 0x1F600, {'?'}},
+             row{"euro sign", 0x20AC, {'?'}},
+         }) {
+        uint8_t out[4];
+        int n = messagechars(r.u, out);
+        EXPECT_EQ(std::vector<int>(out, out + n), r.bytes) << r.what;
+    }
+}
+
 TEST(keytest, ShowableTextKeepsWhatTheFontHas) {
     struct row {
         const char* what;

@@ -1,0 +1,367 @@
+// The main window on Win32: one top-level window whose whole client area
+// shows the surface 1:1 through a DIB section, the About entry and the
+// options in its system menu, and window messages passed to the drawing
+// window's handlers. The drawing window speaks Windows' own event values, so
+// mouse and key messages pass nearly as they come; characters arrive in
+// UTF-16 and go on as the GBK bytes the keyboard mapping gives elsewhere.
+//
+// Threads: every window call happens on the window thread (the one that runs
+// winrun). Other threads reach this file only through present(), which then
+// posts a message instead of painting.
+#include "platform/win32/desktop/winshell.h"
+#include "app/bitmapwin.h"
+#include "app/daviddlg.h"
+#include "app/keys.h"
+#include "app/liveoptions.h"
+#include "base/uilock.h"
+#include "platform/win32/desktop/windesktop.h"
+#include "platform/win32/winerr.h"
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <windows.h>
+#include <windowsx.h>
+#include <shellapi.h>
+
+bool mayclose();
+
+namespace {
+constexpr int initialwidth = 850;    // 567 x 356 dialog units at 96 dpi
+constexpr int initialheight = 578;
+constexpr UINT repaintms = 100;
+constexpr UINT_PTR repainttimer = 1;
+// The pressed look of a button stays this long on screen.
+constexpr int pressedholdms = 80;
+constexpr UINT wmpaintsoon = WM_APP + 1;
+// System-menu commands: below 0xF000 and with the low four bits clear.
+constexpr UINT idabout = 0x0010;
+constexpr UINT idoption = 0x0100;   // + 0x10 per option
+
+HWND window = nullptr;
+DavidDlg* dialog = nullptr;
+const char* programversion = "";
+std::thread::id windowthread;
+
+std::atomic<HWND> paintwindow{nullptr};  // the window, for the other threads
+std::atomic<bool> paintasked{false};  // a paint message is already on its way
+bool painting = false;                // inside a paint: presents add nothing
+bool laying = false;                  // inside a resize: presents only invalidate
+
+// The DIB section the surface is copied into for the blit, and its memory DC.
+HDC memdc = nullptr;
+HBITMAP dib = nullptr;
+HGDIOBJ olddib = nullptr;
+void* dibbits = nullptr;
+int dibwidth = 0, dibheight = 0;
+
+int wheelrest = 0;   // wheel turned by less than a whole notch, not yet passed on
+
+struct optionitem {
+    optionkind kind;
+    const wchar_t* label;
+};
+const optionitem optionitems[] = {
+    {optionkind::log, L"接收记录到文件(&L)"},
+    {optionkind::timestamps, L"时间戳(&T)"},
+    {optionkind::hex, L"十六进制显示(&H)"},
+    {optionkind::hexsend, L"十六进制发送(&X)"},
+};
+constexpr int optioncount = int(sizeof optionitems / sizeof optionitems[0]);
+
+bool onwindowthread() { return std::this_thread::get_id() == windowthread; }
+
+bool fitdib(HDC dc, int w, int h) {
+    if (dib && dibwidth == w && dibheight == h) return true;
+    if (!memdc) memdc = CreateCompatibleDC(dc);
+    if (!memdc) return false;
+    if (dib) {
+        SelectObject(memdc, olddib);
+        DeleteObject(dib);
+        dib = nullptr;
+    }
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;   // top row first, as the surface
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &dibbits, nullptr, 0);
+    if (!dib) return false;
+    olddib = SelectObject(memdc, dib);
+    dibwidth = w;
+    dibheight = h;
+    return true;
+}
+
+// Copies the surface to the window's client area. Caller holds the ui lock.
+void paintsurface(HDC dc) {
+    painting = true;
+    mainwin->flushpending();
+    painting = false;
+    mysurface& s = mainwin->surface;
+    if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0) return;
+    if (!fitdib(dc, s.width, s.height)) return;
+    // A 32-bit DIB reads each pixel as 0xXXRRGGBB, the surface's layout with
+    // the alpha byte ignored: a plain copy.
+    GdiFlush();
+    std::memcpy(dibbits, s.pixels, size_t(s.width) * size_t(s.height) * 4);
+    BitBlt(dc, 0, 0, s.width, s.height, memdc, 0, 0, SRCCOPY);
+}
+
+// Paints now, outside WM_PAINT, so that a presentation asked for in the
+// middle of an event (the button's pressed look) reaches the screen before
+// the event goes on.
+void paintnow() {
+    if (!window || painting || laying || !IsWindowVisible(window)) {
+        if (window) InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    HDC dc = GetDC(window);
+    if (!dc) return;
+    paintsurface(dc);
+    ReleaseDC(window, dc);
+    GdiFlush();
+}
+
+void onpaint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    if (dc) {
+        uiguard guard(uilock());
+        if (!painting) paintsurface(dc);
+    }
+    EndPaint(window, &ps);
+}
+
+void onsize(int w, int h) {
+    if (!dialog || !dialog->ready || w <= 0 || h <= 0) return;
+    if (w == mainwin->width && h == mainwin->height) return;
+    laying = true;
+    dialog->onsize(w, h);
+    laying = false;
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void onwheel(WPARAM wp, LPARAM lp) {
+    // High-resolution wheels report fractions of a notch; whole notches go
+    // out as they add up, the rest waits.
+    wheelrest += GET_WHEEL_DELTA_WPARAM(wp);
+    int32_t flags = GET_KEYSTATE_WPARAM(wp);
+    int32_t sx = GET_X_LPARAM(lp), sy = GET_Y_LPARAM(lp);
+    for (; wheelrest >= WHEEL_DELTA; wheelrest -= WHEEL_DELTA) mainwin->onmousewheel(sx, sy, flags, WHEEL_DELTA);
+    for (; wheelrest <= -WHEEL_DELTA; wheelrest += WHEEL_DELTA) mainwin->onmousewheel(sx, sy, flags, -WHEEL_DELTA);
+}
+
+// The key flags of a key message: its lParam's upper half (scan code,
+// extended, Alt, repeat and release bits).
+int32_t keyflagsof(LPARAM lp) { return int32_t((uint32_t(lp) >> 16) & 0xE1FF); }
+
+int32_t ctrlstate() { return int32_t(GetKeyState(VK_CONTROL)); }
+
+// A UTF-16 unit of a character message; the two halves of a character
+// beyond the first plane come one message each.
+wchar_t highhalf = 0;
+
+void onchar(WPARAM wp, LPARAM lp) {
+    uint32_t u = uint32_t(wp & 0xFFFF);
+    if (u >= 0xD800 && u < 0xDC00) {
+        highhalf = wchar_t(u);
+        return;
+    }
+    if (u >= 0xDC00 && u < 0xE000) {
+        if (!highhalf) return;
+        u = 0x10000 + ((uint32_t(highhalf) - 0xD800) << 10) + (u - 0xDC00);
+    }
+    highhalf = 0;
+    uint8_t bytes[4];
+    int n = messagechars(u, bytes);
+    int32_t flags = keyflagsof(lp);
+    for (int i = 0; i < n; i++) mainwin->onchar(bytes[i], 1, flags);
+}
+
+void addsystemmenu() {
+    HMENU m = GetSystemMenu(window, FALSE);
+    if (!m) return;
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    for (int i = 0; i < optioncount; i++)
+        AppendMenuW(m, MF_STRING, idoption + 0x10 * UINT(i), optionitems[i].label);
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(m, MF_STRING, idabout, L"关于 lumi(&A)...");
+}
+
+// The options' marks, set from their state each time the menu opens (a
+// failing log turns itself off meanwhile).
+void markoptions(HMENU m) {
+    for (int i = 0; i < optioncount; i++)
+        CheckMenuItem(m, idoption + 0x10 * UINT(i),
+                      MF_BYCOMMAND | (optionon(optionitems[i].kind) ? MF_CHECKED : MF_UNCHECKED));
+}
+
+bool onsyscommand(WPARAM wp) {
+    UINT id = UINT(wp & 0xFFF0);
+    if (id == idabout) {
+        showabout(window, programversion);
+        return true;
+    }
+    if (id >= idoption && id < idoption + 0x10 * UINT(optioncount)) {
+        optionkind k = optionitems[(id - idoption) / 0x10].kind;
+        setoption(k, !optionon(k));
+        return true;
+    }
+    return false;
+}
+
+void onclose() {
+    // A question of ours is already open: it is answered first.
+    if (desktopbusy() || !mayclose()) return;
+    // The process ends with the window; nothing is torn down one by one, so
+    // the serial and sender threads simply stop with it. Buffered C streams
+    // are written out first.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    // Input that arrives while a dialog of ours waits is dropped.
+    bool input = (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
+    if (input && (desktopbusy() || !dialog || !dialog->ready)) return DefWindowProcW(hwnd, msg, wp, lp);
+    switch (msg) {
+    case WM_PAINT: onpaint(); return 0;
+    case WM_ERASEBKGND: return 1;   // the surface covers the whole client area
+    case wmpaintsoon:
+        paintasked = false;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_TIMER:
+        if (wp == repainttimer) InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    case WM_SIZE:
+        if (wp != SIZE_MINIMIZED) onsize(LOWORD(lp), HIWORD(lp));
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(hwnd);
+        SetCapture(hwnd);
+        mainwin->onlbuttondown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), int32_t(wp));
+        return 0;
+    case WM_LBUTTONUP:
+        ReleaseCapture();
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        // The second press of a double click: the drawing window takes
+        // single presses only.
+        return 0;
+    case WM_MOUSEMOVE:
+        mainwin->onmousemove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), int32_t(wp));
+        return 0;
+    case WM_MOUSEWHEEL: onwheel(wp, lp); return 0;
+    case WM_KEYDOWN:
+        mainwin->onkeydown(int32_t(wp), 1, keyflagsof(lp), ctrlstate());
+        return 0;
+    case WM_KEYUP:
+        mainwin->onkeyup(int32_t(wp), 1, keyflagsof(lp), ctrlstate());
+        return 0;
+    case WM_CHAR: onchar(wp, lp); return 0;
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lp)) markoptions(HMENU(wp));   // the system menu
+        break;
+    case WM_SYSCOMMAND:
+        if (onsyscommand(wp)) return 0;
+        break;
+    case WM_CLOSE: onclose(); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: break;
+    }
+    // Keys with Alt, F10 and Alt itself are system keys (WM_SYSKEYDOWN,
+    // WM_SYSCHAR): the window's own handling opens its menu with them.
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+struct winplatform : desktopplatform {
+    void present() override {
+        if (onwindowthread()) {
+            uiguard guard(uilock());
+            paintnow();
+            return;
+        }
+        // Other threads never touch the window: they ask the window thread
+        // to paint, and many requests before it gets there make one paint.
+        HWND to = paintwindow.load();
+        if (!to) return;   // no window yet: its first paint shows everything
+        if (!paintasked.exchange(true) && !PostMessageW(to, wmpaintsoon, 0, 0)) paintasked = false;
+    }
+    bool leftshiftdown() override { return GetKeyState(VK_LSHIFT) < 0; }
+};
+} // namespace
+
+std::vector<std::string> commandwords() {
+    std::vector<std::string> words;
+    int n = 0;
+    if (wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n)) {
+        for (int i = 0; i < n; i++) words.push_back(narrow(w[i]));
+        LocalFree(w);
+    }
+    if (words.empty()) words.push_back("lumi");
+    return words;
+}
+
+void winrun(DavidDlg& dlg, const char* version, void (*started)()) {
+    windowthread = std::this_thread::get_id();
+    dialog = &dlg;
+    programversion = version;
+    theplatform = new winplatform;
+    mainwin->holdms = pressedholdms;
+
+    HINSTANCE inst = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    // Double clicks asked for, so that the second press of one is not taken
+    // as a new press.
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = windowproc;
+    wc.hInstance = inst;
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));   // IDC_ARROW
+    wc.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(1));
+    if (!wc.hIcon) wc.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));   // IDI_APPLICATION
+    wc.lpszClassName = L"lumiwindow";
+    if (!RegisterClassExW(&wc)) {
+        std::fprintf(stderr, "lumi: cannot register the window class\n");
+        std::_Exit(1);
+    }
+    // A resizable window with a close box only: no minimise or maximise.
+    DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+    RECT r = {0, 0, initialwidth, initialheight};
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    window = CreateWindowExW(0, wc.lpszClassName, L"lumi串口工具", style, CW_USEDEFAULT,
+                             CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                             inst, nullptr);
+    if (!window) {
+        std::fprintf(stderr, "lumi: cannot create the window\n");
+        std::_Exit(1);
+    }
+    setdesktopwindow(window);
+    paintwindow = window;
+    addsystemmenu();
+
+    // The views are laid out on the client area before the window shows, so
+    // its first paint already shows them.
+    RECT client;
+    GetClientRect(window, &client);
+    int w = client.right > 0 ? int(client.right) : initialwidth;
+    int h = client.bottom > 0 ? int(client.bottom) : initialheight;
+    dlg.oninitdialog(w, h);
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    SetFocus(window);
+    SetTimer(window, repainttimer, repaintms, nullptr);
+    if (started) started();
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

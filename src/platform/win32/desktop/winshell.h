@@ -1,0 +1,20 @@
+// The Windows side of lumi: the main window that presents the surface and
+// feeds input to the drawing window, and the desktop services of `platform`.
+// This header itself does not include the system's headers.
+#pragma once
+#include <string>
+#include <vector>
+
+class DavidDlg;
+
+// The command line as UTF-8 words, program name first: what argv gives on
+// Linux (the C runtime's argv would be in the ANSI code page, which loses
+// Chinese file names on a system with another one).
+std::vector<std::string> commandwords();
+
+// Builds the main window around the dialog: installs the platform, creates
+// the window, lays the views out on the initial client area (oninitdialog),
+// starts the 100 ms repaint, runs started (when given) once the window
+// shows, and runs the message loop. Never returns: closing the window ends
+// the process.
+[[noreturn]] void winrun(DavidDlg& dlg, const char* version, void (*started)() = nullptr);
