@@ -106,7 +106,9 @@ int main(int argc, char** argv) {
     }
     close(slave);
     FILE* cfg = std::fopen("lumi.txt", "wb");
-    std::fprintf(cfg, "%s 115200\n", name);
+    // LUMI_TXT_WORDS: option words after the rate (log=…, timestamps, hex).
+    const char* words = std::getenv("LUMI_TXT_WORDS");
+    std::fprintf(cfg, "%s 115200%s%s\n", name, words ? " " : "", words ? words : "");
     std::fclose(cfg);
     std::printf("%s\n", name);
     std::fflush(stdout);

@@ -12,7 +12,8 @@
 # screen (watched with screen grabs), MB/s, and lumi's CPU seconds. After each
 # lumi run the same text goes to cat on a fresh pty (CAT=0 leaves it out):
 # the line's own limit, measured in the same round.
-# LUMI_BINARY_DIR names the build holding lumi (default: <source>/build).
+# LUMI_BINARY_DIR names the build holding lumi (default: <source>/build);
+# LUMI_TXT_WORDS adds option words to lumi.txt (e.g. "log=/tmp/capture.bin").
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
