@@ -1,6 +1,7 @@
 // termios on Linux. <asm/termbits.h> gives the kernel's own struct termios2,
 // which carries the exact rate in c_ispeed/c_ospeed with BOTHER; it clashes
 // with glibc's <termios.h>, so this file uses the kernel interface alone.
+#include "base/serialfail.h"
 #include "base/serialport.h"
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
@@ -14,15 +15,7 @@
 #include <unistd.h>
 
 namespace {
-thread_local int lasterr = 0;
-thread_local bool lastgone = false;
-
-int fail(int err, bool gone = false) {
-    lasterr = err;
-    lastgone = gone;
-    errno = err;
-    return -1;
-}
+int fail(int err, bool gone = false) { return serialfail(err, gone); }
 
 // The errors by which a tty says that it is no longer there: EIO after a
 // hangup or a pty whose other side closed, ENXIO/ENODEV when the USB device
@@ -46,9 +39,6 @@ void setrate(termios2& t, int baud) {
 }
 } // namespace
 
-int serialerrno() { return lasterr; }
-const char* serialerror() { return lasterr ? std::strerror(lasterr) : ""; }
-bool serialgone() { return lastgone; }
 
 int serialopen(const char* path, int baud) {
     if (!path || baud <= 0) return fail(EINVAL);
@@ -103,8 +93,7 @@ int serialopen(const char* path, int baud) {
         close(fd);
         return fail(e);
     }
-    lasterr = 0;
-    lastgone = false;
+    serialclearfail();
     return fd;
 }
 

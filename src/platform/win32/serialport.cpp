@@ -8,6 +8,7 @@
 // WaitCommEvent would wake it sooner, but Wine can neither cancel nor end
 // one, so the reader could not be woken or time out there.) The int descriptors of the interface are slots in a table
 // that holds ports and wake-up events alike.
+#include "base/serialfail.h"
 #include "base/serialport.h"
 #include "platform/win32/winerr.h"
 #include <cerrno>
@@ -17,15 +18,7 @@
 #include <vector>
 
 namespace {
-thread_local int lasterr = 0;
-thread_local bool lastgone = false;
-
-int fail(int err, bool gone = false) {
-    lasterr = err;
-    lastgone = gone;
-    errno = err;
-    return -1;
-}
+int fail(int err, bool gone = false) { return serialfail(err, gone); }
 
 constexpr size_t readbuffer = 65536;      // bytes one read may take
 constexpr DWORD pollms = 5;               // an idle line is looked at this often
@@ -124,9 +117,6 @@ long readnow(slot& s, void* buf, size_t n) {
 
 } // namespace
 
-int serialerrno() { return lasterr; }
-const char* serialerror() { return lasterr ? std::strerror(lasterr) : ""; }
-bool serialgone() { return lastgone; }
 
 int serialopen(const char* path, int baud) {
     if (!path || !*path || baud <= 0) return fail(EINVAL);
@@ -164,8 +154,7 @@ int serialopen(const char* path, int baud) {
     s->h = h;
     s->isport = true;
     s->baud = baud;
-    lasterr = 0;
-    lastgone = false;
+    serialclearfail();
     return addslot(std::move(s));
 }
 
