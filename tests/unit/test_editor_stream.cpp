@@ -23,7 +23,7 @@ std::string streamline(uint32_t i) {
     case 0: s += " uart0: rx ok status 0x3F\r\n"; break;
     case 1: s += std::string(" ") + hz[i % 4] + " value=" + std::to_string(i * 37 % 1000) + "\r\n"; break;
     case 2: s += "\tsensor\t" + std::string(hz[(i / 3) % 4]) + "\n"; break;
-    case 3: s += " " + std::string(90 + i % 50, 'w') + "\r\n"; break;   // longer than a line
+    case 3: s.append(" ").append(size_t(90 + i % 50), 'w').append("\r\n"); break;   // longer than a line
     case 4: s += "\n\n"; break;
     default: s += " the quick brown fox jumps over the lazy dog again and again and again\r\n"; break;
     }

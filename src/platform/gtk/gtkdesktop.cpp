@@ -6,20 +6,6 @@
 
 namespace {
 GtkWindow* owner = nullptr;
-int modaldepth = 0;
-
-// Marks a nested main loop of ours and lets the other threads draw and edit
-// while it waits for the user (see uiunlocked).
-class modal {
-public:
-    modal() { modaldepth++; }
-    ~modal() { modaldepth--; }
-    modal(const modal&) = delete;
-    modal& operator=(const modal&) = delete;
-
-private:
-    uiunlocked unlocked;
-};
 
 // "*.txt" matches "A.TXT" too, as file names match on the desktop this
 // filter language comes from; "*.*" means every file, with or without a dot.
@@ -120,7 +106,6 @@ bool choosefile(bool save, const char* filter, const char* defext, std::string& 
 }
 } // namespace
 
-bool desktopbusy() { return modaldepth > 0; }
 
 void setdesktopwindow(GtkWindow* w) { owner = w; }
 

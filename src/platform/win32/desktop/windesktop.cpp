@@ -8,20 +8,6 @@
 
 namespace {
 HWND owner = nullptr;
-int modaldepth = 0;
-
-// Marks a modal loop of ours and lets the other threads draw and edit while
-// it waits for the user (see uiunlocked).
-class modal {
-public:
-    modal() { modaldepth++; }
-    ~modal() { modaldepth--; }
-    modal(const modal&) = delete;
-    modal& operator=(const modal&) = delete;
-
-private:
-    uiunlocked unlocked;
-};
 
 // GBK text as the UTF-16 the wide API shows.
 std::wstring widegbk(std::string_view gbk) { return widen(gbktoutf8(gbk).c_str()); }
@@ -110,7 +96,6 @@ std::string fromclipboard() {
 }
 } // namespace
 
-bool desktopbusy() { return modaldepth > 0; }
 
 void setdesktopwindow(HWND w) { owner = w; }
 
