@@ -9,22 +9,28 @@ PING="$LUMI_SOURCE_DIR/tests/e2e/wmping.py"
 
 button_x() { echo $(($1 * 72 + 30)); }   # an 850-pixel surface: u = 12
 
-# Types a path into the chooser and confirms it. GTK completes a typed name
-# from the folder's files inline; Delete drops that completion.
+# Puts a path into the chooser's location entry and confirms it. The path
+# goes in through the clipboard in one piece: typed key by key, a long path
+# met GTK's inline completion and lost keys now and then. GTK completes a
+# name from the folder's files inline; Delete drops that completion. A
+# chooser that is still open after a few seconds is given the path again.
 choose() {
-  local dlg
+  local dlg try
   dlg=$(lumi_window "$1")
   [ -n "$dlg" ] || e2e_fail "no $1 chooser"
-  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-  sleep 0.5   # the chooser takes its keys once it has settled
-  # The location entry first: a typed "/" would open it and lose the keys
-  # that follow while it opens.
-  xdotool key ctrl+l
-  sleep 0.3
-  xdotool type --delay 4 -- "$2"
-  sleep 0.3
-  xdotool key Delete Return
-  e2e_until "$E2E_TIMEOUT" lumi_nowindow "$1" || e2e_fail "the $1 chooser stayed open"
+  printf '%s' "$2" | xclip -selection clipboard -i
+  for try in 1 2 3; do
+    lumi_nowindow "$1" && return 0
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    sleep 0.5   # the chooser takes its keys once it has settled
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool key ctrl+a ctrl+v
+    sleep 0.3
+    xdotool key Delete Return
+    e2e_until 5 lumi_nowindow "$1" && return 0
+  done
+  e2e_fail "the $1 chooser stayed open"
 }
 
 e2e_init
