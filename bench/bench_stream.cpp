@@ -36,18 +36,7 @@ CLRS232* serial() {
 // buffer's thresholds.
 void store(CLRS232* s, const char* p, size_t n) {
     std::memcpy(s->rxbuf + s->rxfill, p, n);
-    s->rxfill += int32_t(n);
-    if (s->rxfill > rxcompactat) {
-        int32_t u = s->rxfill - s->rxused;
-        if (u < rxkeepwhole) {
-            std::memmove(s->rxbuf, s->rxbuf + s->rxused, size_t(u));
-            s->rxfill = u;
-        } else {
-            std::memmove(s->rxbuf, s->rxbuf + s->rxfill - rxkeeplast, size_t(rxkeeplast));
-            s->rxfill = rxkeeplast;
-        }
-        s->rxused = 0;
-    }
+    rxstored(s, int32_t(n));
 }
 } // namespace
 

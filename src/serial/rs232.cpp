@@ -19,6 +19,21 @@
 
 std::atomic<CLRS232*> mainrs232{nullptr};
 
+void rxstored(CLRS232* s, int32_t n) {
+    s->rxfill += n;
+    if (s->rxfill <= rxcompactat) return;
+    int32_t u = s->rxfill - s->rxused;
+    if (u < rxkeepwhole) {
+        std::memmove(s->rxbuf, s->rxbuf + s->rxused, size_t(u));
+        s->rxfill = u;
+    } else {
+        // Processing fell far behind: only the newest bytes survive.
+        std::memmove(s->rxbuf, s->rxbuf + s->rxfill - rxkeeplast, size_t(rxkeeplast));
+        s->rxfill = rxkeeplast;
+    }
+    s->rxused = 0;
+}
+
 namespace {
 bool nowindow() { return false; }
 void notext(const char*, int32_t) {}
@@ -101,19 +116,7 @@ long readinto(CLRS232* s, int waitms, int wakefd) {
     if (n <= 0) return n;
     // The capture log sees every byte before a compaction may drop any.
     if (receivetap* t = currenttap()) t->read(s->rxbuf + s->rxfill, int32_t(n));
-    s->rxfill += int32_t(n);
-    if (s->rxfill > rxcompactat) {
-        int32_t u = s->rxfill - s->rxused;
-        if (u < rxkeepwhole) {
-            std::memmove(s->rxbuf, s->rxbuf + s->rxused, size_t(u));
-            s->rxfill = u;
-        } else {
-            // Processing fell far behind: only the newest bytes survive.
-            std::memmove(s->rxbuf, s->rxbuf + s->rxfill - rxkeeplast, size_t(rxkeeplast));
-            s->rxfill = rxkeeplast;
-        }
-        s->rxused = 0;
-    }
+    rxstored(s, int32_t(n));
     return n;
 }
 

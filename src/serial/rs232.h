@@ -93,6 +93,10 @@ extern seriallink serialio;
 
 // The one serial object; null until the first connect, then lives to the end.
 extern std::atomic<CLRS232*> mainrs232;
+// Takes n bytes just written at rxbuf + rxfill into the buffer; past
+// rxcompactat it moves the unprocessed bytes to the front (only the newest
+// rxkeeplast when rxkeepwhole or more wait). Serial thread, read lock held.
+void rxstored(CLRS232* s, int32_t n);
 
 // "连接": reads lumi.txt (or takes the command line's port), creates the
 // serial object on first use, (re)opens the port at the configured rate,
