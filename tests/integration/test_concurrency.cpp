@@ -222,6 +222,9 @@ TEST_F(Concurrency, ReceivingTypingAndSendingAtOnce) {
         std::string s = seen();
         return s.size() >= 640u + 300u * (1 + (outfile.size() + 279) / 280);
     }));
+    // Typed lines go out through the serial side's writer, after Enter has
+    // returned: the last one may still be on its way.
+    ASSERT_TRUE(eventually([&] { return seen().find(typed.back()) != std::string::npos; }));
     std::string line = seen();
     std::string textout;
     std::map<int64_t, std::string> packets;
