@@ -16,6 +16,17 @@ build() {
   cmake --build "$out" -j"$jobs" >&2
 }
 
+# The Linux lumi-peer, the other end of lumi-peer.exe's transfer test
+# (tests/win32/peertransfer.py): the one named by LUMI_LINUX_PEER, or one
+# built for this machine in build-windows/linux.
+linuxpeer() {
+  if [ -n "${LUMI_LINUX_PEER:-}" ] && [ -x "$LUMI_LINUX_PEER" ]; then return; fi
+  cmake -S "$top" -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DLUMI_GUI=OFF -DLUMI_TESTS=OFF \
+        -DLUMI_BENCH=OFF >/dev/null
+  cmake --build "$out/linux" --target lumi-peer -j"$jobs" >&2
+  export LUMI_LINUX_PEER="$out/linux/lumi-peer"
+}
+
 # A private X display and a fresh Wine prefix, both gone when the script ends.
 # wineboot runs with the display set: a headless wineboot leaves a desktop
 # process behind that serves every later window without a display driver.
@@ -84,6 +95,40 @@ smoke() {
   echo "smoke: lumi.exe started, showed its window and quit" >&2
 }
 
+# The zip a Windows user downloads: build-windows/lumi-<version>-windows-x86_64.zip
+# holding one folder with both programs, a sample lumi.txt, the user guide
+# (README.md with the documents and pictures it links to, in their folders
+# so the links work) and the licences and acknowledgements of the font and
+# table data. Text files in CRLF, as Windows' own editors expect.
+version() {
+  sed -n 's/^project(lumi VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt"
+}
+
+packagefiles=(README.md docs/protocol.md docs/architecture.md docs/screenshot-peer.png
+              docs/font/font-sample.png data/font/SOURCES.md data/font/ARPHICPL.TXT
+              data/ime/SOURCES.md)
+
+package() {
+  local name dir zip f
+  name="lumi-$(version)-windows-x86_64"
+  dir="$out/package/$name"
+  zip="$out/$name.zip"
+  rm -rf "$out/package" "$zip"
+  mkdir -p "$dir"
+  cp "$out/lumi.exe" "$out/lumi-peer.exe" "$dir/"
+  printf 'COM3 115200\r\n' >"$dir/lumi.txt"
+  for f in "${packagefiles[@]}"; do
+    mkdir -p "$dir/$(dirname "$f")"
+    case "$f" in
+      *.md|*.txt|*.TXT) awk '{ sub(/\r$/, ""); printf "%s\r\n", $0 }' "$top/$f" >"$dir/$f" ;;
+      *) cp "$top/$f" "$dir/$f" ;;
+    esac
+  done
+  (cd "$out/package" && zip -q -X -r "$zip" "$name")
+  rm -rf "$out/package"
+  echo "$zip"
+}
+
 case "$what" in
 smoke)
   build
@@ -96,9 +141,15 @@ build)
   ;;
 test)
   build
+  linuxpeer
   startwine
   (cd "$out" && ctest --output-on-failure -j"$jobs" --timeout 600)
   smoke
+  bash "$top/tests/win32/package.sh" "$(package)" "$(version)"
+  ;;
+package)
+  build
+  package
   ;;
 *)
   echo "usage: tools/windows.sh [build|smoke|package]" >&2

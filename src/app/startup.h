@@ -4,10 +4,6 @@
 #include "app/cmdline.h"
 #include <string>
 
-#ifndef LUMI_VERSION
-#define LUMI_VERSION "0.1.0"
-#endif
-
 // The problem and the usage on stderr; the exit status for a wrong command line.
 int usageerror(const std::string& problem);
 // Answers --help and --version on stdout (they need no window): true then,

@@ -23,6 +23,12 @@
 #pragma once
 #include <cstddef>
 
+// Whether serialopen takes this port name as it stands: the system's own
+// name for a device (Linux: a path, starting with '/'; Windows: COMn, any n,
+// or a full "\\.\" device name). Other names are mapped to a device path
+// first (serial/rs232.h, portpath).
+bool nativeportname(const char* name);
+
 // Opens the device at path read/write, without becoming its controlling
 // terminal, exclusively (TIOCEXCL: a second open by another program fails
 // with EBUSY) and under an exclusive flock (a line another program has

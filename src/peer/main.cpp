@@ -35,31 +35,36 @@ constexpr int ackwaitms = 10000;      // after the send, for the receiver's answ
 constexpr size_t readchunk = 4096;
 constexpr size_t keepprocessed = 65536;   // processed bytes dropped from the front past this
 
-const char* usage =
-    "usage: lumi-peer [--baud N] send PORT FILE\n"
-    "       lumi-peer [--baud N] receive PORT [DIR] [--keep-going]\n"
-    "       lumi-peer [--baud N] term PORT\n"
-    "       lumi-peer pty [--link PATH]\n"
-    "\n"
-    "The other end of lumi's serial line.\n"
-    "  send      send FILE as lumi's \"send file\" does (progress on stderr), then\n"
-    "            wait up to 10 s for the receiver's completion text and\n"
-    "            acknowledgement; exit 0 only when they came. The send itself\n"
-    "            pauses 10 s after the last frame, as lumi's does.\n"
-    "  receive   receive one file into DIR (default: the current directory),\n"
-    "            answer the sender, print the file's name and size (tab between)\n"
-    "            and exit 0; --keep-going receives files until interrupted.\n"
-    "  term      print received text (GBK shown as UTF-8 on a UTF-8 terminal),\n"
-    "            send each line of standard input with CR LF; files that arrive\n"
-    "            are received into the current directory (name and size on\n"
-    "            stderr). Runs until Ctrl+C.\n"
-    "  pty       open a pseudo-terminal, print the path of its slave side (and\n"
-    "            make PATH a symbolic link to it), then act as term on it: put\n"
-    "            that path in lumi.txt to try lumi without hardware.\n"
-    "PORT is a device path (anything with a '/'), COMn for /dev/ttyS(n-1), or a\n"
-    "name under /dev (ttyUSB0). --baud N sets the rate (default 115200).\n"
-    "Exit status: 0 done, 1 the transfer failed, 2 bad arguments or a port or\n"
-    "file that cannot be opened.\n";
+// The usage; the pty mode only where the system has pseudo-terminals.
+std::string usage() {
+    std::string u =
+        "usage: lumi-peer [--baud N] send PORT FILE\n"
+        "       lumi-peer [--baud N] receive PORT [DIR] [--keep-going]\n"
+        "       lumi-peer [--baud N] term PORT\n";
+    if (ptyavailable()) u += "       lumi-peer pty [--link PATH]\n";
+    u += "\n"
+         "The other end of lumi's serial line.\n"
+         "  send      send FILE as lumi's \"send file\" does (progress on stderr), then\n"
+         "            wait up to 10 s for the receiver's completion text and\n"
+         "            acknowledgement; exit 0 only when they came. The send itself\n"
+         "            pauses 10 s after the last frame, as lumi's does.\n"
+         "  receive   receive one file into DIR (default: the current directory),\n"
+         "            answer the sender, print the file's name and size (tab between)\n"
+         "            and exit 0; --keep-going receives files until interrupted.\n"
+         "  term      print received text (GBK shown as UTF-8 on a UTF-8 terminal),\n"
+         "            send each line of standard input with CR LF; files that arrive\n"
+         "            are received into the current directory (name and size on\n"
+         "            stderr). Runs until Ctrl+C.\n";
+    if (ptyavailable())
+        u += "  pty       open a pseudo-terminal, print the path of its slave side (and\n"
+             "            make PATH a symbolic link to it), then act as term on it: put\n"
+             "            that path in lumi.txt to try lumi without hardware.\n";
+    u += portnameusage();
+    u += "\n--baud N sets the rate (default 115200).\n"
+         "Exit status: 0 done, 1 the transfer failed, 2 bad arguments or a port or\n"
+         "file that cannot be opened.\n";
+    return u;
+}
 
 int portfd = -1;
 std::mutex writelock;
@@ -133,8 +138,10 @@ void peerstatus(const char* text, int left, bool frequent) {
 
 // ---- the port ----
 
+// A path (anything with a '/') or a name the system takes as it stands goes
+// to the port as it is; other names are mapped as lumi maps them.
 std::string devicepath(const std::string& port) {
-    if (port.find('/') != std::string::npos) return port;
+    if (port.find('/') != std::string::npos || nativeportname(port.c_str())) return port;
     char path[512];
     if (!portpath(port.c_str(), path, sizeof path)) usageerror("port name too long: " + port);
     return path;
@@ -357,6 +364,8 @@ int parsebaud(const std::string& s) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> words = programwords(argc, argv);
+    argc = int(words.size());
     std::setlocale(LC_ALL, "");
     utf8 = terminalutf8();
     stderrtty = stderrterminal();
@@ -368,22 +377,22 @@ int main(int argc, char** argv) {
     std::string link;
     bool linkgiven = false;
     for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
+        std::string a = words[size_t(i)];
         // "--opt VALUE" or "--opt=VALUE"
         auto value = [&](const std::string& opt) -> std::string {
             if (a != opt) return a.substr(opt.size() + 1);
             if (i + 1 >= argc) usageerror(opt + " needs a value");
-            return argv[++i];
+            return words[size_t(++i)];
         };
         if (a == "--help" || a == "-h") {
-            std::fputs(usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         } else if (a == "--baud" || a.rfind("--baud=", 0) == 0) {
             baud = parsebaud(value("--baud"));
             baudgiven = true;
         } else if (a == "--keep-going") {
             keepgoing = true;
-        } else if (a == "--link" || a.rfind("--link=", 0) == 0) {
+        } else if (ptyavailable() && (a == "--link" || a.rfind("--link=", 0) == 0)) {
             link = value("--link");
             if (link.empty()) usageerror("--link needs a path");
             linkgiven = true;
@@ -410,7 +419,7 @@ int main(int argc, char** argv) {
         openport(args[1], baud);
         return runterm();
     }
-    if (mode == "pty") {
+    if (mode == "pty" && ptyavailable()) {
         if (args.size() != 1) usageerror("pty takes no PORT");
         if (baudgiven) usageerror("a pseudo-terminal has no baud rate");
         return runpty(link);

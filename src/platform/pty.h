@@ -2,6 +2,10 @@
 // that lumi can open like any serial port.
 #pragma once
 
+// Whether the system has pseudo-terminals (Linux: yes; Windows: no, and
+// ptyopen then fails with ENOSYS).
+bool ptyavailable();
+
 // Opens a pair and sets the slave side raw at once, so that nothing lumi
 // writes before it has set the line up is echoed back. Answers 0 with both
 // descriptors, or -1 with errno set (nothing stays open then).

@@ -3,13 +3,24 @@
 // its pseudo-terminal. Only programs with a main include this.
 #pragma once
 #include <string>
+#include <vector>
 
-// Whether the locale's character set is UTF-8 (after setlocale).
+// The command line as the file system's bytes, program name first: argv on
+// Linux; on Windows the wide command line as UTF-8 (the C runtime's argv
+// would be in the ANSI code page and lose names in other scripts).
+std::vector<std::string> programwords(int argc, char** argv);
+// The usage text's paragraph on port names, as this system names them.
+const char* portnameusage();
+
+// Whether the terminal shows UTF-8 (Linux: the locale's character set, after
+// setlocale; Windows: the console's output code page). Else GBK bytes pass
+// through as they are.
 bool terminalutf8();
 // Whether standard error is a terminal (a progress bar is drawn there).
 bool stderrterminal();
 // From now on Ctrl+C, termination and hangup call onstop (from a signal
-// handler: it may only set a flag) instead of ending the process.
+// handler or, on Windows, the console's control thread: it may only set a
+// flag) instead of ending the process.
 void catchstopsignals(void (*onstop)(int));
 // Makes dir the working directory; 0, or the errno-style reason.
 int enterdirectory(const char* dir);

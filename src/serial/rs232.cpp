@@ -299,7 +299,7 @@ bool readconfig(const char* path, char* name, size_t namecap, int32_t* baud) {
 
 bool portpath(const char* name, char* path, size_t cap) {
     int n;
-    if (name[0] == '/') {
+    if (nativeportname(name)) {
         n = std::snprintf(path, cap, "%s", name);
     } else if (comprefix(name) && name[3] && std::strspn(name + 3, "0123456789") == std::strlen(name + 3) &&
                std::strlen(name + 3) <= 9 && std::atoi(name + 3) >= 1) {

@@ -30,11 +30,14 @@ std::vector<std::string> pieces(const bytes& in, bool held = false) {
         rxpiece r = held ? splitheld(p + used, len - used) : splitreceived(p + used, len - used);
         if (r.kind == piecekind::wait) {
             EXPECT_EQ(r.length, 0);
-            out.push_back("W" + std::to_string(len - used));
+            // Appended, not "W" + ...: GCC 12 warns falsely (-Wrestrict) there.
+            std::string w = "W";
+            out.push_back(w += std::to_string(len - used));
             return out;
         }
         EXPECT_GT(r.length, 0);
-        out.push_back((r.kind == piecekind::frame ? "F" : r.kind == piecekind::ack ? "A" : "T") + std::to_string(r.length));
+        std::string k = r.kind == piecekind::frame ? "F" : r.kind == piecekind::ack ? "A" : "T";
+        out.push_back(k += std::to_string(r.length));
         if (r.kind == piecekind::frame) {
             EXPECT_EQ(r.length, 300);
         }

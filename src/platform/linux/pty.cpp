@@ -4,6 +4,8 @@
 #include <pty.h>
 #include <termios.h>
 
+bool ptyavailable() { return true; }
+
 int ptyopen(int* master, int* slave) {
     if (openpty(master, slave, nullptr, nullptr, nullptr) != 0) return -1;
     struct termios t {};

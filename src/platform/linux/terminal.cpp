@@ -7,6 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+std::vector<std::string> programwords(int argc, char** argv) { return {argv, argv + argc}; }
+
+const char* portnameusage() {
+    return "PORT is a device path (anything with a '/'), COMn for /dev/ttyS(n-1), or a\n"
+           "name under /dev (ttyUSB0).";
+}
+
 bool terminalutf8() {
     const char* cs = nl_langinfo(CODESET);
     return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);

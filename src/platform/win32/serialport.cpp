@@ -60,13 +60,19 @@ std::shared_ptr<slot> takeslot(int fd) {
 // answer with one of several codes, a hung-up line with another.
 int failread(DWORD err) { return fail(err == ERROR_INVALID_HANDLE ? EBADF : EIO, true); }
 
+// "COM" (any case) and digits.
+bool comname(const char* name) {
+    if (_strnicmp(name, "COM", 3) != 0 || !name[3]) return false;
+    for (const char* p = name + 3; *p; p++)
+        if (*p < '0' || *p > '9') return false;
+    return true;
+}
+
 // "COM3" and "com12" name the port in the device namespace (only COM1 to
 // COM9 have the short form); a full "\\.\" name is taken as it is.
 std::wstring devicename(const char* path) {
     std::wstring w = widen(path);
-    if (w.size() > 3 && _wcsnicmp(w.c_str(), L"COM", 3) == 0 &&
-        w.find_first_not_of(L"0123456789", 3) == std::wstring::npos)
-        return L"\\\\.\\" + w;
+    if (comname(path)) return L"\\\\.\\" + w;
     return w;
 }
 
@@ -117,6 +123,7 @@ long readnow(slot& s, void* buf, size_t n) {
 
 } // namespace
 
+bool nativeportname(const char* name) { return comname(name) || std::strncmp(name, "\\\\.\\", 4) == 0; }
 
 int serialopen(const char* path, int baud) {
     if (!path || !*path || baud <= 0) return fail(EINVAL);
