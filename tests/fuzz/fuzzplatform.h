@@ -7,6 +7,7 @@
 #include "app/daviddlg.h"
 #include "editor/editview.h"
 #include "base/platform.h"
+#include "fuzzcheck.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -178,46 +179,4 @@ inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
         emptyworkdir();
         if (chdir("/") == 0) rmdir(made.c_str());
     });
-}
-
-// Aborts with a message when an invariant fails; libFuzzer then keeps the
-// input that caused it.
-#define FUZZCHECK(cond)                                                                   \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
-
-// The editor's own invariants: positions within the text, the line table
-// ordered from 0 to length, the text zero behind its end, and the layout the
-// same as a fresh full layout of the same text (ref is a spare editor with
-// the same region, used for that comparison).
-inline void checkeditor(const editview* e, editview* ref) {
-    FUZZCHECK(e->length >= 0 && e->length <= maxtextlength);
-    FUZZCHECK(e->cursor >= 0 && e->cursor <= e->length);
-    FUZZCHECK(e->anchor >= 0 && e->anchor <= e->length);
-    FUZZCHECK(e->sendfrom >= 0 && e->sendfrom <= e->length);
-    FUZZCHECK(e->savedlength >= 0 && e->savedlength <= maxtextlength);
-    FUZZCHECK(e->linecount >= 1 && e->linecount <= maxlines);
-    FUZZCHECK(e->linestarts[0] == 0);
-    FUZZCHECK(e->linestarts[e->linecount] == e->length);
-    for (int32_t i = 0; i < e->linecount; i++) FUZZCHECK(e->linestarts[i] <= e->linestarts[i + 1]);
-    FUZZCHECK(e->text[e->length] == 0);
-    FUZZCHECK(e->firstline >= 0);
-    FUZZCHECK(std::strlen(e->filename) < 500);
-    if (!ref) return;
-    ref->left = e->left;
-    ref->top = e->top;
-    ref->right = e->right;
-    ref->bottom = e->bottom;
-    ref->cellw = e->cellw;
-    ref->pitch = e->pitch;
-    std::memcpy(ref->text, e->text, size_t(e->length) + 1);
-    if (ref->length > e->length) std::memset(ref->text + e->length, 0, size_t(ref->length - e->length));
-    ref->length = e->length;
-    ref->wraplines();
-    FUZZCHECK(ref->linecount == e->linecount);
-    FUZZCHECK(std::memcmp(ref->linestarts, e->linestarts, sizeof(int32_t) * size_t(e->linecount + 1)) == 0);
 }
