@@ -106,20 +106,27 @@ inline void emptyworkdir() {
 }
 
 // Brings the window's editor back to an empty text, as after start-up,
-// without building a new one (that would clear some 10 MB per input). The
-// text goes through an empty file, as a load would do it. The files that
-// earlier inputs received or saved go first: an input then meets the same
+// without building a new one (that would clear some 10 MB per input): the
+// state a load of an empty file leaves, set directly (through a file, the
+// load's opening, reading and tidying took a tenth of each input and its
+// branches were the same for every input). cleardir also removes the files
+// that earlier inputs received or saved: an input then meets the same
 // directory however often it runs (whether a name is taken decides where a
 // received file lands), and names never pile up for the numbered-name
-// search to walk through.
-inline editview* fuzzresetedit() {
+// search to walk through. A target passes false when its last input wrote no
+// file.
+inline editview* fuzzresetedit(bool cleardir = true) {
     editview* e = mainwin->mainedit;
-    emptyworkdir();
-    if (FILE* f = std::fopen("empty.txt", "wb")) std::fclose(f);
+    if (cleardir) emptyworkdir();
     e->selecting = 0;
-    e->loadtext("empty.txt");
-    e->filename[0] = 0;
-    e->savedlength = 0;
+    // The clear button, its question answered yes, empties the text and
+    // forgets the file name and the saved state. It does nothing to an empty
+    // text, which may still count as changed: one received byte first.
+    if (e->length == 0) e->addreceived(" ", 1);
+    fuzzplatform* p = static_cast<fuzzplatform*>(theplatform);
+    p->yesno.assign(1, true);
+    e->cleartext();
+    p->yesno.clear();
     e->sendfunc = nullptr;
     e->ignoremoves = 10;
     e->firstline = 0;
