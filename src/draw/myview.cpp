@@ -91,6 +91,16 @@ void myview::drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     if (offsurface(s, int64_t(left) + std::min(x1, x2) - r, int64_t(top) + std::min(y1, y2) - r,
                    int64_t(left) + std::max(x1, x2) + r, int64_t(top) + std::max(y1, y2) + r))
         return;
+    // The frames around views are level or upright: there the walk visits
+    // every point of the run, in whatever order, so only the part of the run
+    // that can reach the surface is walked.
+    auto clamp = [&](int32_t& a, int32_t& b, int32_t origin, int32_t size) {
+        int64_t lo = -int64_t(origin) - r, hi = int64_t(size) - 1 - origin + r;
+        a = int32_t(std::min<int64_t>(std::max<int64_t>(a, lo), hi));
+        b = int32_t(std::min<int64_t>(std::max<int64_t>(b, lo), hi));
+    };
+    if (y1 == y2) clamp(x1, x2, left, s->width);
+    else if (x1 == x2) clamp(y1, y2, top, s->height);
     walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
         if (!offsurface(s, int64_t(left) + x - r, int64_t(top) + y - r, int64_t(left) + x + r,
                         int64_t(top) + y + r))

@@ -18,24 +18,7 @@
 
 namespace {
 
-struct reader {
-    const uint8_t* p;
-    size_t n;
-    bool more() const { return n > 0; }
-    uint8_t byte() {
-        if (!n) return 0;
-        n--;
-        return *p++;
-    }
-    std::string bytes() {
-        size_t k = byte();
-        if (k > n) k = n;
-        std::string s(reinterpret_cast<const char*>(p), k);
-        p += k;
-        n -= k;
-        return s;
-    }
-};
+using reader = fuzzreader;
 
 fuzzplatform* plat;
 DavidDlg* dlg;
@@ -61,9 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return -1;
-    plat->reset();
-    if (mainwin->width != 200 || mainwin->height != 300) dlg->onsize(200, 300);
-    editview* e = fuzzresetedit(wrotefiles);
+    editview* e = fuzzbegininput(200, 300, wrotefiles);
     wrotefiles = false;
     pendinglead = 0;
     sent.clear();

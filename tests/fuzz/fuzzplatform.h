@@ -136,6 +136,43 @@ inline editview* fuzzresetedit(bool cleardir = true) {
     return e;
 }
 
+// The start of every editor input of a target: no dialog answers, an empty
+// clipboard, the window at w x h (a resize only when an earlier input left
+// another size) and the editor emptied (see fuzzresetedit).
+inline editview* fuzzbegininput(int32_t w, int32_t h, bool cleardir = true) {
+    DavidDlg* dlg = nullptr;
+    fuzzstart(&dlg)->reset();
+    if (mainwin->width != w || mainwin->height != h) dlg->onsize(w, h);
+    return fuzzresetedit(cleardir);
+}
+
+// An input read as a series of operands: bytes, little-endian words, and
+// byte strings as a length byte and that many bytes. Past the end every
+// byte is 0.
+struct fuzzreader {
+    const uint8_t* p;
+    size_t n;
+    bool more() const { return n > 0; }
+    uint8_t byte() {
+        if (!n) return 0;
+        n--;
+        return *p++;
+    }
+    uint64_t word(int k) {
+        uint64_t v = 0;
+        for (int i = 0; i < k; i++) v |= uint64_t(byte()) << (8 * i);
+        return v;
+    }
+    std::string bytes() {
+        size_t k = byte();
+        if (k > n) k = n;
+        std::string s(reinterpret_cast<const char*>(p), k);
+        p += k;
+        n -= k;
+        return s;
+    }
+};
+
 // Received files and saved texts land in the working directory: move to a
 // scratch one of our own so that nothing is written beside the corpus. It is
 // made in memory where the system offers that (/dev/shm): saving a text ends
