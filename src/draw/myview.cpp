@@ -1,6 +1,7 @@
 #include "draw/myview.h"
 #include "draw/font.h"
 #include "draw/mysurface.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,12 @@ void walk(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visit visit) {
         }
     }
 }
+
+// Whether the box from (x0, y0) to (x1, y1), surface coordinates, edges
+// included, misses the surface.
+bool offsurface(const mysurface* s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    return x1 < 0 || y1 < 0 || x0 >= s->width || y0 >= s->height;
+}
 } // namespace
 
 void myview::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -49,6 +56,11 @@ void myview::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         }
         return;
     }
+    // A line wholly off the surface (a view partly outside a small window,
+    // a glyph scrolled away) needs no walk: every pixel would be clipped.
+    if (offsurface(s, int64_t(left) + std::min(x1, x2), int64_t(top) + std::min(y1, y2),
+                   int64_t(left) + std::max(x1, x2), int64_t(top) + std::max(y1, y2)))
+        return;
     int32_t l = left, t = top;
     walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { s->putpixel(l + x, t + y, c); });
 }
@@ -70,13 +82,39 @@ void myview::drawdisc(int32_t x, int32_t y) {
 }
 
 void myview::drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { drawdisc(x, y); });
+    // A disc reaches r pixels from its centre at most; discs that fall wholly
+    // off the surface are skipped (a frame around a view outside the window
+    // would otherwise cost a disc per pixel of its length).
+    mysurface* s = cursurface;
+    int32_t r = s->penwidth / 2;
+    if (r <= 0) r = 1;
+    if (offsurface(s, int64_t(left) + std::min(x1, x2) - r, int64_t(top) + std::min(y1, y2) - r,
+                   int64_t(left) + std::max(x1, x2) + r, int64_t(top) + std::max(y1, y2) + r))
+        return;
+    // The frames around views are level or upright: there the walk visits
+    // every point of the run, in whatever order, so only the part of the run
+    // that can reach the surface is walked.
+    auto clamp = [&](int32_t& a, int32_t& b, int32_t origin, int32_t size) {
+        int64_t lo = -int64_t(origin) - r, hi = int64_t(size) - 1 - origin + r;
+        a = int32_t(std::min<int64_t>(std::max<int64_t>(a, lo), hi));
+        b = int32_t(std::min<int64_t>(std::max<int64_t>(b, lo), hi));
+    };
+    if (y1 == y2) clamp(x1, x2, left, s->width);
+    else if (x1 == x2) clamp(y1, y2, top, s->height);
+    walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+        if (!offsurface(s, int64_t(left) + x - r, int64_t(top) + y - r, int64_t(left) + x + r,
+                        int64_t(top) + y + r))
+            drawdisc(x, y);
+    });
 }
 
 void myview::fillview() {
     int32_t w = right - left, h = bottom - top;
     int32_t y0 = h < 0 ? h : 0, y1 = h < 0 ? 0 : h;
     int32_t x0 = w < 0 ? w : 0, x1 = w < 0 ? 0 : w;
+    // Only the rows on the surface: the others would each be clipped whole.
+    y0 = int32_t(std::max<int64_t>(y0, -int64_t(top)));
+    y1 = int32_t(std::min<int64_t>(y1, int64_t(cursurface->height) - 1 - top));
     for (int32_t y = y0; y <= y1; y++) drawline(x0, y, x1, y);
 }
 
@@ -102,6 +140,12 @@ void myview::drawchar(int32_t x, int32_t y, const char* p, int32_t cw, int32_t c
 
 void myview::drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32_t ch) {
     if (ch == 0) ch = cw;
+    // Every point of a glyph maps into its cell, (x, y) to (x + cw, y + ch):
+    // a cell off the surface draws nothing.
+    int64_t cx0 = int64_t(left) + x, cy0 = int64_t(top) + y;
+    if (offsurface(cursurface, cx0 + std::min(cw, 0) - 1, cy0 + std::min(ch, 0) - 1, cx0 + std::max(cw, 0) + 1,
+                   cy0 + std::max(ch, 0) + 1))
+        return;
     const uint8_t* end = fontglyphs + fontbytes;
     auto mapx = [&](int v) { return int32_t(x + double(v) * cw / 128.0 + 0.5); };
     auto mapy = [&](int v) { return int32_t(y + double(v) * ch / 128.0 + 0.5); };

@@ -185,14 +185,22 @@ struct receiving : receiveowner {
     }
     void savefailed() override { savefailures++; }
 
+    // When the line last brought bytes.
+    std::chrono::steady_clock::time_point lastbytes = std::chrono::steady_clock::now();
+
     // Reads once (up to timeoutms) and processes what can be processed.
-    // False when the line is gone.
+    // Bytes held for the rest of a frame that has not come for heldstartms
+    // go on as text, as lumi hands them on, so that a prompt behind a stray
+    // frame start shows. False when the line is gone.
     bool pump(int timeoutms) {
         uint8_t tmp[readchunk];
         long n = serialread(portfd, tmp, sizeof tmp, timeoutms, -1);
         if (n < 0) return !serialgone() && serialerrno() == EINTR;
+        auto now = std::chrono::steady_clock::now();
+        if (n > 0) lastbytes = now;
         buf.insert(buf.end(), tmp, tmp + n);
-        receiveall(*this);
+        bool held = n == 0 && used < buf.size() && now - lastbytes >= std::chrono::milliseconds(heldstartms);
+        receiveall(*this, held);
         if (used > 0 && (used == buf.size() || used > keepprocessed)) {
             buf.erase(buf.begin(), buf.begin() + long(used));
             used = 0;

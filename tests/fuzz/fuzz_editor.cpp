@@ -18,29 +18,13 @@
 
 namespace {
 
-struct reader {
-    const uint8_t* p;
-    size_t n;
-    bool more() const { return n > 0; }
-    uint8_t byte() {
-        if (!n) return 0;
-        n--;
-        return *p++;
-    }
-    std::string bytes() {
-        size_t k = byte();
-        if (k > n) k = n;
-        std::string s(reinterpret_cast<const char*>(p), k);
-        p += k;
-        n -= k;
-        return s;
-    }
-};
+using reader = fuzzreader;
 
 fuzzplatform* plat;
 DavidDlg* dlg;
 editview* ref;
 std::vector<std::string> sent;
+bool wrotefiles = true;   // the last input loaded or saved a file
 
 void capture(const char* bytes, uint32_t n) {
     if (sent.size() < 64) sent.emplace_back(bytes, n);
@@ -60,9 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return -1;
-    plat->reset();
-    if (mainwin->width != 200 || mainwin->height != 300) dlg->onsize(200, 300);
-    editview* e = fuzzresetedit();
+    editview* e = fuzzbegininput(200, 300, wrotefiles);
+    wrotefiles = false;
     pendinglead = 0;
     sent.clear();
     reader in{data, size};
@@ -128,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 while (!s.empty() && big.size() < size_t(how) * size_t(textcapacity) / 128) big += s;
                 s = big;
             }
+            wrotefiles = true;
             std::ofstream("load.txt", std::ios::binary).write(s.data(), std::streamsize(s.size()));
             plat->yesno.push_back(how & 1);
             plat->saveanswers.push_back((how & 2) ? "saved.txt" : "");
@@ -137,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 10: {  // the other editor buttons: save, save as, clear, copy, cut, start, end
             uint8_t b = in.byte();
+            wrotefiles = true;
             plat->yesno.push_back(b & 0x80);
             plat->saveanswers.push_back((b & 0x40) ? "saved.txt" : "");
             e->event(301 + (b & 0x3F) % 8, 0, 0, 0, 0, 0);

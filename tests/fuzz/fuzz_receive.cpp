@@ -17,29 +17,7 @@
 
 namespace {
 
-struct reader {
-    const uint8_t* p;
-    size_t n;
-    bool more() const { return n > 0; }
-    uint8_t byte() {
-        if (!n) return 0;
-        n--;
-        return *p++;
-    }
-    uint64_t word(int k) {
-        uint64_t v = 0;
-        for (int i = 0; i < k; i++) v |= uint64_t(byte()) << (8 * i);
-        return v;
-    }
-    std::string bytes() {
-        size_t k = byte();
-        if (k > n) k = n;
-        std::string s(reinterpret_cast<const char*>(p), k);
-        p += k;
-        n -= k;
-        return s;
-    }
-};
+using reader = fuzzreader;
 
 fuzzplatform* plat;
 DavidDlg* dlg;
@@ -144,9 +122,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return -1;
-    plat->reset();
-    if (mainwin->width != 200 || mainwin->height != 300) dlg->onsize(200, 300);
-    editview* e = fuzzresetedit();
+    editview* e = fuzzbegininput(200, 300);
     resetreceiver();
     port->rxfill = 0;
     port->rxused = 0;

@@ -7,6 +7,7 @@
 #include "app/daviddlg.h"
 #include "editor/editview.h"
 #include "base/platform.h"
+#include "fuzzcheck.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -105,20 +106,27 @@ inline void emptyworkdir() {
 }
 
 // Brings the window's editor back to an empty text, as after start-up,
-// without building a new one (that would clear some 10 MB per input). The
-// text goes through an empty file, as a load would do it. The files that
-// earlier inputs received or saved go first: an input then meets the same
+// without building a new one (that would clear some 10 MB per input): the
+// state a load of an empty file leaves, set directly (through a file, the
+// load's opening, reading and tidying took a tenth of each input and its
+// branches were the same for every input). cleardir also removes the files
+// that earlier inputs received or saved: an input then meets the same
 // directory however often it runs (whether a name is taken decides where a
 // received file lands), and names never pile up for the numbered-name
-// search to walk through.
-inline editview* fuzzresetedit() {
+// search to walk through. A target passes false when its last input wrote no
+// file.
+inline editview* fuzzresetedit(bool cleardir = true) {
     editview* e = mainwin->mainedit;
-    emptyworkdir();
-    if (FILE* f = std::fopen("empty.txt", "wb")) std::fclose(f);
+    if (cleardir) emptyworkdir();
     e->selecting = 0;
-    e->loadtext("empty.txt");
-    e->filename[0] = 0;
-    e->savedlength = 0;
+    // The clear button, its question answered yes, empties the text and
+    // forgets the file name and the saved state. It does nothing to an empty
+    // text, which may still count as changed: one received byte first.
+    if (e->length == 0) e->addreceived(" ", 1);
+    fuzzplatform* p = static_cast<fuzzplatform*>(theplatform);
+    p->yesno.assign(1, true);
+    e->cleartext();
+    p->yesno.clear();
     e->sendfunc = nullptr;
     e->ignoremoves = 10;
     e->firstline = 0;
@@ -127,6 +135,43 @@ inline editview* fuzzresetedit() {
     mainwin->pendingcount = 0;
     return e;
 }
+
+// The start of every editor input of a target: no dialog answers, an empty
+// clipboard, the window at w x h (a resize only when an earlier input left
+// another size) and the editor emptied (see fuzzresetedit).
+inline editview* fuzzbegininput(int32_t w, int32_t h, bool cleardir = true) {
+    DavidDlg* dlg = nullptr;
+    fuzzstart(&dlg)->reset();
+    if (mainwin->width != w || mainwin->height != h) dlg->onsize(w, h);
+    return fuzzresetedit(cleardir);
+}
+
+// An input read as a series of operands: bytes, little-endian words, and
+// byte strings as a length byte and that many bytes. Past the end every
+// byte is 0.
+struct fuzzreader {
+    const uint8_t* p;
+    size_t n;
+    bool more() const { return n > 0; }
+    uint8_t byte() {
+        if (!n) return 0;
+        n--;
+        return *p++;
+    }
+    uint64_t word(int k) {
+        uint64_t v = 0;
+        for (int i = 0; i < k; i++) v |= uint64_t(byte()) << (8 * i);
+        return v;
+    }
+    std::string bytes() {
+        size_t k = byte();
+        if (k > n) k = n;
+        std::string s(reinterpret_cast<const char*>(p), k);
+        p += k;
+        n -= k;
+        return s;
+    }
+};
 
 // Received files and saved texts land in the working directory: move to a
 // scratch one of our own so that nothing is written beside the corpus. It is
@@ -178,46 +223,4 @@ inline void fuzzscratchdir(int* argc = nullptr, char*** argv = nullptr) {
         emptyworkdir();
         if (chdir("/") == 0) rmdir(made.c_str());
     });
-}
-
-// Aborts with a message when an invariant fails; libFuzzer then keeps the
-// input that caused it.
-#define FUZZCHECK(cond)                                                                   \
-    do {                                                                                  \
-        if (!(cond)) {                                                                    \
-            std::fprintf(stderr, "invariant failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                                                 \
-        }                                                                                 \
-    } while (0)
-
-// The editor's own invariants: positions within the text, the line table
-// ordered from 0 to length, the text zero behind its end, and the layout the
-// same as a fresh full layout of the same text (ref is a spare editor with
-// the same region, used for that comparison).
-inline void checkeditor(const editview* e, editview* ref) {
-    FUZZCHECK(e->length >= 0 && e->length <= maxtextlength);
-    FUZZCHECK(e->cursor >= 0 && e->cursor <= e->length);
-    FUZZCHECK(e->anchor >= 0 && e->anchor <= e->length);
-    FUZZCHECK(e->sendfrom >= 0 && e->sendfrom <= e->length);
-    FUZZCHECK(e->savedlength >= 0 && e->savedlength <= maxtextlength);
-    FUZZCHECK(e->linecount >= 1 && e->linecount <= maxlines);
-    FUZZCHECK(e->linestarts[0] == 0);
-    FUZZCHECK(e->linestarts[e->linecount] == e->length);
-    for (int32_t i = 0; i < e->linecount; i++) FUZZCHECK(e->linestarts[i] <= e->linestarts[i + 1]);
-    FUZZCHECK(e->text[e->length] == 0);
-    FUZZCHECK(e->firstline >= 0);
-    FUZZCHECK(std::strlen(e->filename) < 500);
-    if (!ref) return;
-    ref->left = e->left;
-    ref->top = e->top;
-    ref->right = e->right;
-    ref->bottom = e->bottom;
-    ref->cellw = e->cellw;
-    ref->pitch = e->pitch;
-    std::memcpy(ref->text, e->text, size_t(e->length) + 1);
-    if (ref->length > e->length) std::memset(ref->text + e->length, 0, size_t(ref->length - e->length));
-    ref->length = e->length;
-    ref->wraplines();
-    FUZZCHECK(ref->linecount == e->linecount);
-    FUZZCHECK(std::memcmp(ref->linestarts, e->linestarts, sizeof(int32_t) * size_t(e->linecount + 1)) == 0);
 }

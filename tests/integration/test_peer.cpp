@@ -189,3 +189,18 @@ TEST_F(Peer, ReceiveKeepsGoing) {
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));
     EXPECT_EQ(peer.exitcode(), 0);
 }
+
+// A board's prompt behind a stray frame start: the start never grows into a
+// frame, and once it has waited a second with no new byte it goes on as text,
+// the prompt behind it too (as lumi shows it).
+TEST_F(Peer, HeldFrameStartGoesOnAsText) {
+    testpty pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string slave = pty.path;
+    peerprocess peer({"term", slave}, dir, utf8env);
+    ASSERT_TRUE(eventually([&] { return peer.holds(slave); }));
+    ASSERT_TRUE(writeall(pty.master, std::string("\xF7\xFE" "board> ")));
+    ASSERT_TRUE(eventually([&] { return peer.output().find("board> ") != std::string::npos; })) << peer.output();
+    kill(peer.pid, SIGTERM);
+    ASSERT_TRUE(eventually([&] { return peer.finished(); }));
+}

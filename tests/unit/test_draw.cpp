@@ -211,6 +211,62 @@ TEST_F(drawtest, StringAdvancesHalfCellForBytesWholeCellForPairs) {
     EXPECT_EQ(together, inked());
 }
 
+// Figures that lie partly or wholly off a small surface leave on it exactly
+// the pixels they leave on the same spot of a large one: whatever skips work
+// off the surface must not drop a pixel on it. The small surface is the
+// 20 x 20 square at (90, 90) of the large one.
+TEST_F(drawtest, FiguresOffTheSurfaceClipExactly) {
+    struct figure {
+        const char* name;
+        void (*draw)(myview& v);
+    };
+    static const figure figures[] = {
+        {"lines", [](myview& v) {
+             for (int k = -30; k <= 30; k += 7) {
+                 v.drawline(k, -12, 25 - k, 31);
+                 v.drawline(-12, k, 31, 20 - k);
+             }
+         }},
+        {"thick lines", [](myview& v) {
+             for (int pen : {0, 1, 2, 5, 8}) {
+                 cursurface->penwidth = pen;
+                 v.drawthickline(-6 - pen, 3, 9, -4 - pen);
+                 v.drawthickline(24 + pen, -3, 24 + pen, 30);
+                 v.drawthickline(-20, 21 + pen / 2, 40, 21 + pen / 2);
+             }
+         }},
+        {"fill and frame", [](myview& v) {
+             v.fillview();
+             v.clearview();
+         }},
+        {"glyphs", [](myview& v) {
+             for (int x = -30; x <= 24; x += 6)
+                 for (int y : {-25, -13, -1, 5, 19, 21}) {
+                     v.drawchar(x, y, "中", 24, 24);
+                     v.drawchar(x, y, "A", 12, 0);
+                 }
+         }},
+    };
+    const myview views[] = {{-15, -15, 5, 5}, {14, -9, 30, 40}, {-40, 12, 60, 19}, {19, 19, 25, 25},
+                            {-30, -30, -1, 40}, {20, 0, 50, 19}};
+    mysurface big;
+    for (const figure& f : figures)
+        for (const myview& at : views) {
+            SCOPED_TRACE(::testing::Message() << f.name << " at " << at.left << "," << at.top);
+            s.resize(20, 20);
+            cursurface = &s;
+            myview small = at;
+            f.draw(small);
+            big.resize(200, 200);
+            cursurface = &big;
+            myview large{at.left + 90, at.top + 90, at.right + 90, at.bottom + 90};
+            f.draw(large);
+            cursurface = &s;
+            for (int y = 0; y < 20; y++)
+                for (int x = 0; x < 20; x++) ASSERT_EQ(s.rows[y][x], big.rows[y + 90][x + 90]) << x << "," << y;
+        }
+}
+
 TEST(font, UnboundFontRaises) {
     mysurface s;
     cursurface = &s;

@@ -1,0 +1,35 @@
+// The editor's invariants, checked after every step of the editor, input
+// method and receive targets. This file is built without comparison tracing:
+// traced, the checks took a tenth of each input's time and taught the fuzzer
+// nothing (a failing check stops the run anyway). Their branches stay
+// covered.
+#include "fuzzcheck.h"
+#include <cstring>
+
+void checkeditor(const editview* e, editview* ref) {
+    FUZZCHECK(e->length >= 0 && e->length <= maxtextlength);
+    FUZZCHECK(e->cursor >= 0 && e->cursor <= e->length);
+    FUZZCHECK(e->anchor >= 0 && e->anchor <= e->length);
+    FUZZCHECK(e->sendfrom >= 0 && e->sendfrom <= e->length);
+    FUZZCHECK(e->savedlength >= 0 && e->savedlength <= maxtextlength);
+    FUZZCHECK(e->linecount >= 1 && e->linecount <= maxlines);
+    FUZZCHECK(e->linestarts[0] == 0);
+    FUZZCHECK(e->linestarts[e->linecount] == e->length);
+    for (int32_t i = 0; i < e->linecount; i++) FUZZCHECK(e->linestarts[i] <= e->linestarts[i + 1]);
+    FUZZCHECK(e->text[e->length] == 0);
+    FUZZCHECK(e->firstline >= 0);
+    FUZZCHECK(std::strlen(e->filename) < 500);
+    if (!ref) return;
+    ref->left = e->left;
+    ref->top = e->top;
+    ref->right = e->right;
+    ref->bottom = e->bottom;
+    ref->cellw = e->cellw;
+    ref->pitch = e->pitch;
+    std::memcpy(ref->text, e->text, size_t(e->length) + 1);
+    if (ref->length > e->length) std::memset(ref->text + e->length, 0, size_t(ref->length - e->length));
+    ref->length = e->length;
+    ref->wraplines();
+    FUZZCHECK(ref->linecount == e->linecount);
+    FUZZCHECK(std::memcmp(ref->linestarts, e->linestarts, sizeof(int32_t) * size_t(e->linecount + 1)) == 0);
+}
