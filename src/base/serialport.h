@@ -31,6 +31,12 @@
 // ENOTTY; a rate the driver refuses, with EINVAL.
 int serialopen(const char* path, int baud);
 
+// The path serialopen takes for a port name as lumi.txt gives it. On Linux:
+// "/..." as it is, COMn (n >= 1) as /dev/ttyS<n-1>, anything else
+// /dev/<name>. On Windows: the name as it is ("COM12", or a full "\\.\"
+// name), since serialopen takes COM names there. False when it does not fit.
+bool portpath(const char* name, char* path, size_t cap);
+
 // Sets both directions of the line to baud (> 0), leaving everything else.
 // 0, or -1 (EINVAL for a rate of 0 or less, or what the driver refuses).
 int serialsetbaud(int fd, int baud);
