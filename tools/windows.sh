@@ -2,6 +2,7 @@
 # The Windows edition, cross-built here with mingw-w64 and tested under Wine.
 #   tools/windows.sh build     builds into build-windows/ and prints the path of lumi.exe
 #   tools/windows.sh           builds, then runs the tests under Wine and Xvfb in a fresh WINEPREFIX
+#                              (the end-to-end test also builds the Linux lumi and lumi-peer)
 #   tools/windows.sh smoke     builds, then only starts lumi.exe under Wine and Xvfb and closes it
 #   tools/windows.sh package   builds, then makes build-windows/lumi-<version>-windows-x86_64.zip
 set -euo pipefail
@@ -84,6 +85,15 @@ smoke() {
   echo "smoke: lumi.exe started, showed its window and quit" >&2
 }
 
+# lumi.exe end to end on COM7, against the Linux lumi-peer and beside the
+# Linux lumi (tests/win32/e2e_lumi.sh), both from the Linux build in build/.
+endtoend() {
+  local linux="$top/build"
+  cmake -S "$top" -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$linux" -j"$jobs" --target lumi lumi-peer >&2
+  bash "$top/tests/win32/e2e_lumi.sh" "$out" "$linux"
+}
+
 case "$what" in
 smoke)
   build
@@ -99,6 +109,7 @@ test)
   startwine
   (cd "$out" && ctest --output-on-failure -j"$jobs" --timeout 600)
   smoke
+  endtoend
   ;;
 *)
   echo "usage: tools/windows.sh [build|smoke|package]" >&2
