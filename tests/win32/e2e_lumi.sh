@@ -140,8 +140,18 @@ grab_surface "$winout/lumi-e2e-start-windows.png"
 
 # "连接" (u = 12 on an 850-pixel surface: button i centred at 72 i + 30). The
 # status message is the one lumi also writes as a UTF-8 line on stderr.
+# Rarely (twice in some twenty runs here, both the first run after a pause)
+# the first open failed under Wine, once seen as "打开串口COM7失败！（不是串口
+# 设备）": Wine took the pseudo-terminal for no serial line. lumi.exe said so
+# in its status bar; a second "连接", as a user would click, must open it.
+connect_answered() { grep -q '打开串口COM7\(成功\|失败\)' win.err; }
 lumi_click 534 46
-e2e_until "$E2E_TIMEOUT" grep -q '打开串口COM7成功' win.err || e2e_fail "COM7 did not open: $(cat win.err)"
+e2e_until "$E2E_TIMEOUT" connect_answered || e2e_fail "no answer to 连接: $(cat win.err)"
+if ! grep -q '打开串口COM7成功' win.err; then
+  e2e_log "the first connect failed, once more: $(grep '打开串口' win.err)"
+  lumi_click 534 46
+  e2e_until "$E2E_TIMEOUT" grep -q '打开串口COM7成功' win.err || e2e_fail "COM7 did not open: $(cat win.err)"
+fi
 
 cable_say() { cat >say.part && mv say.part say; }
 text_both_ways cable_say fromlumi.bin windows
