@@ -41,6 +41,6 @@ if [ -d "$top/tests/fuzz" ] && ls "$top"/tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; 
 fi
 step "Windows edition (mingw-w64, tests under Wine)"
 # lumi-peer.exe's transfer test talks to the Linux lumi-peer built above.
-LUMI_LINUX_PEER="$top/build/lumi-peer" "$top/tools/windows.sh"
+"$top/tools/windows.sh"
 
 echo "all tests passed"

@@ -2,6 +2,7 @@
 # The Windows edition, cross-built here with mingw-w64 and tested under Wine.
 #   tools/windows.sh build     builds into build-windows/ and prints the path of lumi.exe
 #   tools/windows.sh           builds, then runs the tests under Wine and Xvfb in a fresh WINEPREFIX
+#                              (the end-to-end test also builds the Linux lumi and lumi-peer)
 #   tools/windows.sh smoke     builds, then only starts lumi.exe under Wine and Xvfb and closes it
 #   tools/windows.sh package   builds, then makes build-windows/lumi-<version>-windows-x86_64.zip
 set -euo pipefail
@@ -16,15 +17,15 @@ build() {
   cmake --build "$out" -j"$jobs" >&2
 }
 
-# The Linux lumi-peer, the other end of lumi-peer.exe's transfer test
-# (tests/win32/peertransfer.py): the one named by LUMI_LINUX_PEER, or one
-# built for this machine in build-windows/linux.
-linuxpeer() {
-  if [ -n "${LUMI_LINUX_PEER:-}" ] && [ -x "$LUMI_LINUX_PEER" ]; then return; fi
-  cmake -S "$top" -B "$out/linux" -DCMAKE_BUILD_TYPE=Release -DLUMI_GUI=OFF -DLUMI_TESTS=OFF \
-        -DLUMI_BENCH=OFF >/dev/null
-  cmake --build "$out/linux" --target lumi-peer -j"$jobs" >&2
-  export LUMI_LINUX_PEER="$out/linux/lumi-peer"
+# The Linux side of the Windows tests, from the Linux build in build/ (the
+# one tools/test.sh has made already): lumi-peer, the other end of
+# lumi-peer.exe's transfer test (tests/win32/peertransfer.py) and of lumi.exe
+# end to end, and lumi, whose pixels lumi.exe's are compared with.
+linux="$top/build"
+linuxside() {
+  cmake -S "$top" -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$linux" -j"$jobs" --target lumi lumi-peer >&2
+  export LUMI_LINUX_PEER="$linux/lumi-peer"
 }
 
 # A private X display and a fresh Wine prefix, both gone when the script ends.
@@ -127,6 +128,10 @@ package() {
   (cd "$out/package" && zip -q -X -r "$zip" "$name")
   rm -rf "$out/package"
   echo "$zip"
+# lumi.exe end to end on COM7, against the Linux lumi-peer and beside the
+# Linux lumi (tests/win32/e2e_lumi.sh), both from the Linux build in build/.
+endtoend() {
+  bash "$top/tests/win32/e2e_lumi.sh" "$out" "$linux"
 }
 
 case "$what" in
@@ -141,10 +146,11 @@ build)
   ;;
 test)
   build
-  linuxpeer
+  linuxside
   startwine
   (cd "$out" && ctest --output-on-failure -j"$jobs" --timeout 600)
   smoke
+  endtoend
   bash "$top/tests/win32/package.sh" "$(package)" "$(version)"
   ;;
 package)

@@ -23,12 +23,6 @@
 #pragma once
 #include <cstddef>
 
-// Whether serialopen takes this port name as it stands: the system's own
-// name for a device (Linux: a path, starting with '/'; Windows: COMn, any n,
-// or a full "\\.\" device name). Other names are mapped to a device path
-// first (serial/rs232.h, portpath).
-bool nativeportname(const char* name);
-
 // Opens the device at path read/write, without becoming its controlling
 // terminal, exclusively (TIOCEXCL: a second open by another program fails
 // with EBUSY) and under an exclusive flock (a line another program has
@@ -36,6 +30,12 @@ bool nativeportname(const char* name);
 // -1 (nothing stays open then). A path that is not a terminal fails with
 // ENOTTY; a rate the driver refuses, with EINVAL.
 int serialopen(const char* path, int baud);
+
+// The path serialopen takes for a port name as lumi.txt gives it. On Linux:
+// "/..." as it is, COMn (n >= 1) as /dev/ttyS<n-1>, anything else
+// /dev/<name>. On Windows: the name as it is ("COM12", or a full "\\.\"
+// name), since serialopen takes COM names there. False when it does not fit.
+bool portpath(const char* name, char* path, size_t cap);
 
 // Sets both directions of the line to baud (> 0), leaving everything else.
 // 0, or -1 (EINVAL for a rate of 0 or less, or what the driver refuses).

@@ -138,10 +138,10 @@ void peerstatus(const char* text, int left, bool frequent) {
 
 // ---- the port ----
 
-// A path (anything with a '/') or a name the system takes as it stands goes
-// to the port as it is; other names are mapped as lumi maps them.
+// A path (anything with a '/') goes to the port as it is; other names are
+// mapped as lumi maps them on this system.
 std::string devicepath(const std::string& port) {
-    if (port.find('/') != std::string::npos || nativeportname(port.c_str())) return port;
+    if (port.find('/') != std::string::npos) return port;
     char path[512];
     if (!portpath(port.c_str(), path, sizeof path)) usageerror("port name too long: " + port);
     return path;

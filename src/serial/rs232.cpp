@@ -99,14 +99,6 @@ constexpr int writeslicems = 100;        // a stalled write looks at active this
 constexpr int writestallms = 2000;       // a line that takes no byte this long fails the write
 constexpr size_t configmax = 4096;       // bytes of lumi.txt looked at
 
-// Case-insensitive "COM" at the start of a name.
-bool comprefix(const char* name) {
-    const char* com = "COM";
-    for (int i = 0; i < 3; i++)
-        if (name[i] != com[i] && name[i] != com[i] + ('a' - 'A')) return false;
-    return true;
-}
-
 // Reads once into the buffer at rxfill, then compacts as the buffer's
 // thresholds say. Answers what serialread answered. readlock held.
 long readinto(CLRS232* s, int waitms, int wakefd) {
@@ -295,19 +287,6 @@ bool readconfig(const char* path, char* name, size_t namecap, int32_t* baud) {
     std::snprintf(name, namecap, "%s", token);
     *baud = rate;
     return true;
-}
-
-bool portpath(const char* name, char* path, size_t cap) {
-    int n;
-    if (nativeportname(name)) {
-        n = std::snprintf(path, cap, "%s", name);
-    } else if (comprefix(name) && name[3] && std::strspn(name + 3, "0123456789") == std::strlen(name + 3) &&
-               std::strlen(name + 3) <= 9 && std::atoi(name + 3) >= 1) {
-        n = std::snprintf(path, cap, "/dev/ttyS%d", std::atoi(name + 3) - 1);
-    } else {
-        n = std::snprintf(path, cap, "/dev/%s", name);
-    }
-    return n >= 0 && size_t(n) < cap;
 }
 
 bool opendevice(CLRS232* s, const char* name, int* err) {

@@ -143,8 +143,3 @@ bool rs232exists();
 // something stands at path that is not a regular file (a pipe would hold the
 // caller until a writer came).
 bool readconfig(const char* path, char* name, size_t namecap, int32_t* baud);
-// The device path for a port name: a name the system takes as it stands
-// (nativeportname: "/..." on Linux, COMn and "\\.\..." on Windows) as it
-// is, else COMn (n >= 1) as /dev/ttyS<n-1>, anything else /dev/<name>.
-// False when it does not fit.
-bool portpath(const char* name, char* path, size_t cap);

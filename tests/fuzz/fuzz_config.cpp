@@ -10,6 +10,7 @@
 // agrees, so the fuzzer is steered through the rule's cases (its branches are
 // instrumented, unlike the C library that lumi reads with).
 #include "fuzzplatform.h"
+#include "base/serialport.h"
 #include "serial/rs232.h"
 #include <climits>
 #include <cstdio>

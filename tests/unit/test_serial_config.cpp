@@ -1,5 +1,6 @@
 // lumi.txt and the port names: how the configuration is read and which device
 // a name stands for.
+#include "base/serialport.h"
 #include "serial/rs232.h"
 #include <gtest/gtest.h>
 #include <cstdio>

@@ -63,6 +63,23 @@ TEST_F(winport, exclusiveandnames) {
     EXPECT_EQ(serialclose(full), 0);
 }
 
+// lumi.txt's port name reaches serialopen through portpath: a Windows name
+// stays as it is (a Linux device path made of it would open nothing).
+TEST_F(winport, configuredname) {
+    char path[64];
+    ASSERT_TRUE(portpath(testport(), path, sizeof path));
+    int fd = serialopen(path, 115200);
+    ASSERT_GE(fd, 0) << path << ": " << serialerror();
+    EXPECT_EQ(serialclose(fd), 0);
+    const char* names[] = {"COM3", "com12", "COM231", "\\\\.\\COM10", "\\\\.\\CNCA0"};
+    for (const char* name : names) {
+        ASSERT_TRUE(portpath(name, path, sizeof path)) << name;
+        EXPECT_STREQ(path, name);
+    }
+    char small[5];
+    EXPECT_FALSE(portpath("COM12", small, sizeof small));
+}
+
 // Nothing arrives: a timed read answers 0, and a wake-up ends an unlimited
 // wait at once.
 TEST_F(winport, timeoutandwake) {

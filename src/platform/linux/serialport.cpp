@@ -40,7 +40,6 @@ void setrate(termios2& t, int baud) {
 } // namespace
 
 
-bool nativeportname(const char* name) { return name[0] == '/'; }
 
 int serialopen(const char* path, int baud) {
     if (!path || baud <= 0) return fail(EINVAL);

@@ -123,7 +123,6 @@ long readnow(slot& s, void* buf, size_t n) {
 
 } // namespace
 
-bool nativeportname(const char* name) { return comname(name) || std::strncmp(name, "\\\\.\\", 4) == 0; }
 
 int serialopen(const char* path, int baud) {
     if (!path || !*path || baud <= 0) return fail(EINVAL);
