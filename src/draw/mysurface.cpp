@@ -12,6 +12,7 @@ mysurface::mysurface() {
 mysurface::~mysurface() {
     delete[] pixels;
     delete[] rows;
+    delete[] drawnrows;
 }
 
 void mysurface::resize(int32_t w, int32_t h) {
@@ -29,13 +30,16 @@ void mysurface::resize(int32_t w, int32_t h) {
     }
     if (size_t(h) > rowcap) {
         delete[] rows;
+        delete[] drawnrows;
         rows = new uint32_t*[size_t(h)];
+        drawnrows = new uint8_t[size_t(h)];
         rowcap = size_t(h);
     }
     width = w;
     height = h;
     std::memset(pixels, 0xFF, n * 4);
     for (int32_t y = 0; y < h; y++) rows[y] = pixels + size_t(y) * size_t(w);
+    drawnall();
     penwidth = 1;
     color = 0xFF000000;
 }
@@ -52,6 +56,10 @@ void mysurface::blend(uint32_t* p, uint32_t c) {
     *p = out;
 }
 
+void mysurface::drawnall() {
+    if (height > 0) std::memset(drawnrows, 1, size_t(height));
+}
+
 void mysurface::tint(uint32_t c) {
     double f = double(c >> 24) / 255.0;
     double nr = (c >> 16) & 0xFF, ng = (c >> 8) & 0xFF, nb = c & 0xFF;
@@ -64,4 +72,5 @@ void mysurface::tint(uint32_t c) {
         uint32_t b = uint32_t((d & 0xFF) * (1 - f) + nb * f);
         pixels[i] = 0xFE000000 | (r << 16) | (g << 8) | b;
     }
+    drawnall();
 }

@@ -11,6 +11,10 @@ public:
     int32_t height = 0;
     uint32_t* pixels = nullptr;   // width*height, row-major, top row first
     uint32_t** rows = nullptr;    // rows[y] -> first pixel of row y
+    // 1 where row y was drawn on since the presenter last compared it with
+    // the screen (takedamage, draw/damage.h); everything that writes pixels
+    // sets it, so rows left at 0 are still what the screen shows.
+    uint8_t* drawnrows = nullptr;
     int32_t penwidth = 1;
     uint32_t color = 0xFF000000;
 
@@ -32,12 +36,16 @@ public:
     void putpixel(int32_t x, int32_t y, uint32_t c) {
         if (x < 0 || y < 0 || x >= width || y >= height) return;
         uint32_t* p = rows[y] + x;
+        drawnrows[y] = 1;
         if ((c >> 24) == 0xFF) { *p = c; return; }
         blend(p, c);
     }
 
     // Blends every non-zero pixel toward c by c's alpha; marks them 0xFE.
     void tint(uint32_t c);
+
+    // Marks every row drawn on, so the next presentation compares them all.
+    void drawnall();
 
 private:
     size_t pixelcap = 0;   // pixels held by the arrays, whatever the size shown

@@ -49,6 +49,7 @@ void myview::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         if (a < 0) a = 0;
         if (b >= s->width) b = s->width - 1;
         uint32_t* row = s->rows[y];
+        s->drawnrows[y] = 1;
         if ((c >> 24) == 0xFF) {
             for (int32_t x = a; x <= b; x++) row[x] = c;
         } else {

@@ -13,6 +13,7 @@
 #include "base/uilock.h"
 #include "platform/gtk/gtkdesktop.h"
 #include "base/platform.h"
+#include "draw/damage.h"
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -51,69 +52,144 @@ double firstclickx = 0, firstclicky = 0;
 
 bool onwindowthread() { return std::this_thread::get_id() == windowthread; }
 
-// Copies the surface into a cairo context whose origin is the area's corner.
-// Caller holds the ui lock.
-void paintsurface(cairo_t* cr) {
+// The picture as the window last showed it (or is about to show it, once a
+// queued draw runs): every paint copies from here, never from the surface
+// itself, so what reaches the screen is always what takedamage compared the
+// surface with. RGB24 reads each 32-bit pixel as 0xXXRRGGBB in native order,
+// the surface's 0xAARRGGBB with the alpha byte ignored: no conversion.
+cairo_surface_t* shown = nullptr;
+
+// Draws pending views, then brings `shown` up to date with the surface and
+// answers where it changed. Caller holds the ui lock.
+void takechanges(damagelist& out) {
+    out.count = 0;
     painting = true;
     mainwin->flushpending();
     painting = false;
     mysurface& s = mainwin->surface;
     if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0) return;
-    // RGB24 reads each 32-bit pixel as 0xXXRRGGBB in native order, which is
-    // the surface's 0xAARRGGBB with the alpha byte ignored: no conversion.
-    cairo_surface_t* img = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(s.pixels), CAIRO_FORMAT_RGB24, s.width, s.height,
-        s.width * 4);
+    bool fresh = !shown || cairo_image_surface_get_width(shown) != s.width ||
+                 cairo_image_surface_get_height(shown) != s.height;
+    if (fresh) {
+        if (shown) cairo_surface_destroy(shown);
+        shown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
+        if (cairo_surface_status(shown) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(shown);
+            shown = nullptr;
+            return;
+        }
+    }
+    cairo_surface_flush(shown);
+    auto* copy = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shown));
+    takedamage(s, copy, cairo_image_surface_get_stride(shown) / 4, fresh, out);
+    cairo_surface_mark_dirty(shown);
+}
+
+// Copies the shown picture into a cairo context whose origin is the area's
+// corner, within the context's clip.
+void paintshown(cairo_t* cr) {
+    if (!shown) return;
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, img, 0, 0);
-    cairo_rectangle(cr, 0, 0, s.width, s.height);
+    cairo_set_source_surface(cr, shown, 0, 0);
+    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(shown), cairo_image_surface_get_height(shown));
     cairo_fill(cr);
-    cairo_surface_destroy(img);
+}
+
+void queuechanges(const damagelist& d) {
+    for (int32_t i = 0; i < d.count; i++) {
+        const damagerect& r = d.rects[i];
+        gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
+    }
 }
 
 gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
     uiguard guard(uilock());
     if (painting) return TRUE;
-    paintsurface(cr);
+    // Changes since the last look are taken first, so that this paint shows
+    // them where it reaches; the rest of them is queued for the next frame.
+    damagelist d;
+    takechanges(d);
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    cairo_region_t* inside = cairo_region_create();
+    if (clip->status == CAIRO_STATUS_SUCCESS)
+        for (int i = 0; i < clip->num_rectangles; i++) {
+            const cairo_rectangle_t& c = clip->rectangles[i];
+            cairo_rectangle_int_t r = {int(std::ceil(c.x)), int(std::ceil(c.y)),
+                                       int(std::floor(c.x + c.width) - std::ceil(c.x)),
+                                       int(std::floor(c.y + c.height) - std::ceil(c.y))};
+            cairo_region_union_rectangle(inside, &r);
+        }
+    cairo_rectangle_list_destroy(clip);
+    for (int32_t i = 0; i < d.count; i++) {
+        const damagerect& r = d.rects[i];
+        cairo_rectangle_int_t c = {r.x, r.y, r.w, r.h};
+        if (cairo_region_contains_rectangle(inside, &c) != CAIRO_REGION_OVERLAP_IN)
+            gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
+    }
+    cairo_region_destroy(inside);
+    paintshown(cr);
     return TRUE;
 }
 
-// Paints the area now, outside the frame clock, so that a presentation asked
-// for in the middle of an event (the button's pressed look) reaches the
-// screen before the event goes on.
+// Shows what changed now, outside the frame clock, so that a key or a
+// presentation asked for in the middle of an event (the button's pressed
+// look) reaches the screen before the event goes on. Only the changed
+// rectangles are painted: a key costs a few cells of copying instead of the
+// whole window, in this process and in the display server.
 void paintnow() {
-    GdkWindow* top = window ? gtk_widget_get_window(window) : nullptr;
-    if (!top || !area || !gtk_widget_get_mapped(area) || painting || laying) {
-        if (area) gtk_widget_queue_draw(area);
+    if (painting) return;   // the paint under way takes the changes after its draws
+    damagelist d;
+    if (laying) {
+        // The size allocation queues the whole area once it is done.
         return;
     }
+    takechanges(d);
+    if (d.count == 0) return;
+    GdkWindow* top = window ? gtk_widget_get_window(window) : nullptr;
     int x = 0, y = 0;
-    if (!gtk_widget_translate_coordinates(area, window, 0, 0, &x, &y)) return;
-    GtkAllocation a;
-    gtk_widget_get_allocation(area, &a);
-    cairo_rectangle_int_t r = {x, y, a.width, a.height};
-    cairo_region_t* region = cairo_region_create_rectangle(&r);
+    if (!top || !area || !gtk_widget_get_mapped(area) ||
+        !gtk_widget_translate_coordinates(area, window, 0, 0, &x, &y)) {
+        if (area) queuechanges(d);
+        return;
+    }
+    cairo_region_t* region = cairo_region_create();
+    for (int32_t i = 0; i < d.count; i++) {
+        cairo_rectangle_int_t r = {x + d.rects[i].x, y + d.rects[i].y, d.rects[i].w, d.rects[i].h};
+        cairo_region_union_rectangle(region, &r);
+    }
     GdkDrawingContext* ctx = gdk_window_begin_draw_frame(top, region);
     if (ctx) {
         cairo_t* cr = gdk_drawing_context_get_cairo_context(ctx);
         cairo_save(cr);
         cairo_translate(cr, x, y);
-        paintsurface(cr);
+        paintshown(cr);
         cairo_restore(cr);
         gdk_window_end_draw_frame(top, ctx);
+    } else {
+        queuechanges(d);
     }
     cairo_region_destroy(region);
     gdk_display_flush(gdk_window_get_display(top));
 }
 
+// Other threads' presentations and the repaint timer: the changes are taken
+// now and painted by the next frame.
+void queuepaint() {
+    if (!area) return;
+    uiguard guard(uilock());
+    damagelist d;
+    takechanges(d);
+    queuechanges(d);
+}
+
 gboolean idlepaint(gpointer) {
     paintasked = false;
-    if (area) gtk_widget_queue_draw(area);
+    queuepaint();
     return G_SOURCE_REMOVE;
 }
 
 gboolean repaint(gpointer) {
-    if (area) gtk_widget_queue_draw(area);
+    queuepaint();
     return G_SOURCE_CONTINUE;
 }
 

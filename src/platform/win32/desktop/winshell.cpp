@@ -14,6 +14,7 @@
 #include "app/keys.h"
 #include "app/liveoptions.h"
 #include "base/uilock.h"
+#include "draw/damage.h"
 #include "platform/win32/desktop/windesktop.h"
 #include "platform/win32/winerr.h"
 #include <atomic>
@@ -96,44 +97,86 @@ bool fitdib(HDC dc, int w, int h) {
     return true;
 }
 
-// Copies the surface to the window's client area. Caller holds the ui lock.
-void paintsurface(HDC dc) {
+// The DIB holds the picture as the window last showed it (or is about to
+// show it): every blit copies from it, never from the surface itself, so
+// what reaches the screen is always what takedamage compared the surface
+// with. A 32-bit DIB reads each pixel as 0xXXRRGGBB, the surface's layout
+// with the alpha byte ignored: a plain copy.
+//
+// Draws pending views, then brings the DIB up to date with the surface and
+// answers where it changed. Caller holds the ui lock.
+void takechanges(HDC dc, damagelist& out) {
+    out.count = 0;
     painting = true;
     mainwin->flushpending();
     painting = false;
     mysurface& s = mainwin->surface;
     if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0) return;
+    bool fresh = !dib || dibwidth != s.width || dibheight != s.height;
     if (!fitdib(dc, s.width, s.height)) return;
-    // A 32-bit DIB reads each pixel as 0xXXRRGGBB, the surface's layout with
-    // the alpha byte ignored: a plain copy.
-    GdiFlush();
-    std::memcpy(dibbits, s.pixels, size_t(s.width) * size_t(s.height) * 4);
-    BitBlt(dc, 0, 0, s.width, s.height, memdc, 0, 0, SRCCOPY);
+    GdiFlush();   // GDI may still be reading the DIB
+    takedamage(s, static_cast<uint32_t*>(dibbits), s.width, fresh, out);
 }
 
-// Paints now, outside WM_PAINT, so that a presentation asked for in the
-// middle of an event (the button's pressed look) reaches the screen before
-// the event goes on.
+void invalidatechanges(const damagelist& d) {
+    for (int32_t i = 0; i < d.count; i++) {
+        const damagerect& r = d.rects[i];
+        RECT rc = {r.x, r.y, r.x + r.w, r.y + r.h};
+        InvalidateRect(window, &rc, FALSE);
+    }
+}
+
+// Shows what changed now, outside WM_PAINT, so that a key or a presentation
+// asked for in the middle of an event (the button's pressed look) reaches
+// the screen before the event goes on. Only the changed rectangles are
+// blitted.
 void paintnow() {
-    if (!window || painting || laying || !IsWindowVisible(window)) {
+    if (painting || laying) return;   // the paint under way, or the resize, shows the changes
+    if (!window || !IsWindowVisible(window)) {
         if (window) InvalidateRect(window, nullptr, FALSE);
         return;
     }
     HDC dc = GetDC(window);
     if (!dc) return;
-    paintsurface(dc);
+    damagelist d;
+    takechanges(dc, d);
+    for (int32_t i = 0; i < d.count; i++) {
+        const damagerect& r = d.rects[i];
+        BitBlt(dc, r.x, r.y, r.w, r.h, memdc, r.x, r.y, SRCCOPY);
+    }
     ReleaseDC(window, dc);
     GdiFlush();
+}
+
+// Other threads' presentations and the repaint timer: the changes are taken
+// now and painted by the next WM_PAINT.
+void queuepaint() {
+    uiguard guard(uilock());
+    if (painting) return;
+    HDC dc = GetDC(window);
+    if (!dc) return;
+    damagelist d;
+    takechanges(dc, d);
+    ReleaseDC(window, dc);
+    invalidatechanges(d);
 }
 
 void onpaint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
+    damagelist d;
     if (dc) {
         uiguard guard(uilock());
-        if (!painting) paintsurface(dc);
+        if (!painting) {
+            takechanges(dc, d);
+            const RECT& r = ps.rcPaint;
+            if (dib && r.right > r.left && r.bottom > r.top)
+                BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memdc, r.left, r.top, SRCCOPY);
+        }
     }
     EndPaint(window, &ps);
+    // Changes found now may lie outside what this paint could reach.
+    invalidatechanges(d);
 }
 
 void onsize(int w, int h) {
@@ -233,10 +276,10 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND: return 1;   // the surface covers the whole client area
     case wmpaintsoon:
         paintasked = false;
-        InvalidateRect(hwnd, nullptr, FALSE);
+        queuepaint();
         return 0;
     case WM_TIMER:
-        if (wp == repainttimer) InvalidateRect(hwnd, nullptr, FALSE);
+        if (wp == repainttimer) queuepaint();
         return 0;
     case WM_SIZE:
         if (wp != SIZE_MINIMIZED) onsize(LOWORD(lp), HIWORD(lp));

@@ -1,0 +1,29 @@
+// What a presentation has to put on screen: the platform keeps a copy of the
+// picture as it last presented it, and takedamage compares the rows drawn on
+// since then with that copy, brings the copy up to date and answers the
+// rectangles where it changed. The platform then shows only those, from the
+// copy. A key typed into the editor redraws the whole editor view, but only
+// a cell, the cursor marks and the position line differ from the screen, so
+// only they travel to the display.
+#pragma once
+#include "draw/mysurface.h"
+#include <cstdint>
+
+struct damagerect {
+    int32_t x = 0, y = 0, w = 0, h = 0;   // surface pixels; w, h > 0
+};
+
+// At most this many rectangles; changes beyond them widen the last one
+// (what lies between is unchanged, so showing it again shows the same).
+constexpr int32_t maxdamage = 16;
+
+struct damagelist {
+    int32_t count = 0;
+    damagerect rects[maxdamage];
+};
+
+// copy holds s.width x s.height pixels, stride pixels from one row to the
+// next (stride >= s.width). fresh: its content is unknown (just made, or
+// made for a new size); the whole surface is copied and is the one
+// rectangle. Clears the surface's drawn rows. Caller holds the ui lock.
+void takedamage(mysurface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out);

@@ -1,0 +1,208 @@
+// Presenting only what changed: after any sequence of edits, scrolls,
+// selections, input-method lists, messages and size changes, a screen that
+// received nothing but the rectangles takedamage answered must show what
+// presenting the whole surface would show. The screen starts each size as
+// garbage, so a change left out of the rectangles stays visible.
+#include "app/bitmapwin.h"
+#include "app/daviddlg.h"
+#include "app/statusbar.h"
+#include "draw/damage.h"
+#include "draw/myview.h"
+#include "editor/editview.h"
+#include "headless.h"
+#include "views/events.h"
+#include <gtest/gtest.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t garbage = 0x12345678;
+
+// The platform's side: the copy takedamage keeps, and the screen that only
+// sees the rectangles.
+struct display {
+    int32_t w = 0, h = 0, stride = 0;
+    std::vector<uint32_t> copy, screen;
+    int64_t area = 0;   // pixels sent by the last presentation
+
+    void present() {
+        mainwin->flushpending();   // as the paint path does
+        mysurface& s = mainwin->surface;
+        bool fresh = s.width != w || s.height != h;
+        if (fresh) {
+            w = s.width;
+            h = s.height;
+            stride = w + 7;   // a copy with its own stride, as a DIB or cairo image may have
+            copy.assign(size_t(stride) * size_t(h), garbage);
+            screen.assign(size_t(w) * size_t(h), garbage);
+        }
+        damagelist d;
+        takedamage(s, copy.data(), stride, fresh, d);
+        area = 0;
+        for (int32_t i = 0; i < d.count; i++) {
+            const damagerect& r = d.rects[i];
+            ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= w && r.y + r.h <= h);
+            for (int32_t y = r.y; y < r.y + r.h; y++)
+                for (int32_t x = r.x; x < r.x + r.w; x++)
+                    screen[size_t(y) * size_t(w) + size_t(x)] = copy[size_t(y) * size_t(stride) + size_t(x)];
+            area += int64_t(r.w) * r.h;
+        }
+    }
+    // Pixels where the screen differs from the whole surface.
+    size_t differing() const {
+        const mysurface& s = mainwin->surface;
+        if (s.width != w || s.height != h) return size_t(-1);
+        size_t n = 0;
+        for (int32_t y = 0; y < h; y++)
+            for (int32_t x = 0; x < w; x++) n += screen[size_t(y) * size_t(w) + size_t(x)] != s.rows[y][x];
+        return n;
+    }
+};
+
+void chars(const char* s) {
+    for (; *s; s++) mainwin->onchar(uint8_t(*s), 1, 0x1E);
+}
+void key(int32_t vk) { mainwin->onkeydown(vk, 1, 0x14B, 0); }
+void rightshift() {
+    mainwin->onkeydown(vkshift, 1, rightshiftflags, 0);
+    mainwin->onkeyup(vkshift, 1, 0xC036, 0);
+}
+void receive(int lines) {
+    std::string s;
+    for (int i = 0; i < lines; i++)
+        s += "line " + std::to_string(i) + " 接收数据 the quick brown fox jumps over the lazy dog\r\n";
+    mainwin->mainedit->addreceived(s.data(), int32_t(s.size()));
+}
+
+struct step {
+    const char* what;
+    std::function<void(headless*, DavidDlg*)> run;
+    bool small;   // one key's worth: must send a small part of the window
+};
+
+TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) {
+    headless* p = new headless;
+    theplatform = p;
+    DavidDlg* dlg = new DavidDlg;
+    dlg->oninitdialog(850, 578);
+    editview* e = dlg->mainedit;
+    e->enabled = 1;
+    const std::vector<step> steps = {
+        {"typed text", [](headless*, DavidDlg*) { chars("hello"); }, false},
+        {"one key", [](headless*, DavidDlg*) { chars("x"); }, true},
+        {"a two-byte character", [](headless*, DavidDlg*) { chars("中"); }, true},
+        {"backspace", [](headless*, DavidDlg*) { key(vkback); }, true},
+        {"received lines", [](headless*, DavidDlg*) { receive(5); }, false},
+        {"received lines that scroll", [](headless*, DavidDlg*) { receive(300); }, false},
+        {"one key on a full view", [](headless*, DavidDlg*) { chars("y"); }, true},
+        {"cursor left", [](headless*, DavidDlg*) { key(vkleft); }, true},
+        {"cursor up", [](headless*, DavidDlg*) { key(vkup); }, true},
+        {"home", [](headless*, DavidDlg*) { key(vkhome); }, true},
+        {"selection with left shift",
+         [](headless* h, DavidDlg*) {
+             h->lshift = true;
+             for (int i = 0; i < 4; i++) key(vkdown);
+             h->lshift = false;
+         },
+         false},
+        {"selection ends", [](headless*, DavidDlg*) { key(vkright); }, false},
+        {"page up", [](headless*, DavidDlg*) { key(vkprior); }, false},
+        {"page down", [](headless*, DavidDlg*) { key(vknext); }, false},
+        {"wheel", [](headless*, DavidDlg*) { mainwin->onmousewheel(400, 300, 0, 120); }, false},
+        {"click into the text", [](headless*, DavidDlg*) { mainwin->onlbuttondown(200, 200, 1); }, false},
+        {"scroll zone", [](headless*, DavidDlg*) { mainwin->onlbuttondown(840, 120, 1); }, false},
+        {"input method on", [](headless*, DavidDlg*) { rightshift(); }, false},
+        {"candidate lists", [](headless*, DavidDlg*) { chars("zhong"); }, false},
+        {"candidate chosen", [](headless*, DavidDlg*) { chars("1"); }, false},
+        {"candidate lists again", [](headless*, DavidDlg*) { chars("a"); }, false},
+        {"input method off", [](headless*, DavidDlg*) { chars(" "); rightshift(); }, false},
+        {"status message", [](headless*, DavidDlg*) { showstatus("状态消息", 1); }, false},
+        {"end", [](headless*, DavidDlg*) { key(vkend); }, true},
+        {"narrower", [](headless*, DavidDlg* d) { d->onsize(700, 500); }, false},
+        {"typed after the resize", [](headless*, DavidDlg*) { chars("abc"); }, false},
+        {"wider", [](headless*, DavidDlg* d) { d->onsize(1000, 600); }, false},
+        {"too low for the editor", [](headless*, DavidDlg* d) { d->onsize(600, 250); }, false},
+        {"back", [](headless*, DavidDlg* d) { d->onsize(850, 578); }, false},
+        {"received after the resizes", [](headless*, DavidDlg*) { receive(40); }, false},
+        {"nothing", [](headless*, DavidDlg*) {}, true},
+    };
+    display screen;
+    screen.present();
+    ASSERT_EQ(screen.differing(), 0u);
+    for (const step& s : steps) {
+        s.run(p, dlg);
+        screen.present();
+        EXPECT_EQ(screen.differing(), 0u) << s.what;
+        // A key changes a cell, the cursor marks and the position line: far
+        // less than the window, or the display gets the whole window again.
+        if (s.small) {
+            EXPECT_LT(screen.area * 20, int64_t(screen.w) * screen.h) << s.what;
+        }
+    }
+    // Nothing drawn since: nothing to send.
+    screen.present();
+    EXPECT_EQ(screen.area, 0);
+}
+
+// takedamage on a bare surface: what is compared, what comes back.
+TEST(presentdamage, RectanglesCoverExactlyWhatChanged) {
+    struct change {
+        const char* what;
+        std::function<void(mysurface&)> draw;
+        std::vector<damagerect> expect;
+    };
+    myview v{10, 20, 60, 80};
+    const std::vector<change> changes = {
+        {"nothing", [](mysurface&) {}, {}},
+        {"a pixel", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {{5, 7, 1, 1}}},
+        {"a pixel drawn over with the same colour", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {}},
+        {"drawn and drawn back", [](mysurface& s) {
+             s.putpixel(9, 9, 0xFF0000FF);
+             s.putpixel(9, 9, 0xFFFFFFFF);
+         }, {}},
+        {"a horizontal line", [&](mysurface& s) {
+             s.color = 0xFF00FF00;
+             v.drawline(0, 3, 20, 3);
+         }, {{10, 23, 21, 1}}},
+        {"two rows apart and one below the other", [](mysurface& s) {
+             s.putpixel(30, 40, 0xFF000000);
+             s.putpixel(2, 41, 0xFF000000);
+             s.putpixel(50, 60, 0xFF000000);
+         }, {{2, 40, 29, 2}, {50, 60, 1, 1}}},
+        {"a tint", [](mysurface& s) { s.tint(0x80FF0000); }, {{0, 0, 100, 90}}},
+    };
+    mysurface s;
+    s.resize(100, 90);
+    mysurface* before = cursurface;
+    cursurface = &s;
+    std::vector<uint32_t> copy(100 * 90);
+    damagelist d;
+    takedamage(s, copy.data(), 100, true, d);
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.rects[0].w * d.rects[0].h, 100 * 90);
+    for (const change& c : changes) {
+        c.draw(s);
+        takedamage(s, copy.data(), 100, false, d);
+        ASSERT_EQ(size_t(d.count), c.expect.size()) << c.what;
+        for (size_t i = 0; i < c.expect.size(); i++) {
+            const damagerect &got = d.rects[i], &want = c.expect[i];
+            EXPECT_TRUE(got.x == want.x && got.y == want.y && got.w == want.w && got.h == want.h)
+                << c.what << ": " << got.x << "," << got.y << " " << got.w << "x" << got.h;
+        }
+        EXPECT_TRUE(std::equal(copy.begin(), copy.end(), s.pixels)) << c.what;
+    }
+    // More separate changes than rectangles: the last one widens to take the
+    // rest, and still everything is covered.
+    for (int32_t y = 0; y < 90; y += 3) s.putpixel(y, y, 0xFF123456);
+    takedamage(s, copy.data(), 100, false, d);
+    ASSERT_EQ(d.count, maxdamage);
+    const damagerect& last = d.rects[maxdamage - 1];
+    EXPECT_EQ(last.y + last.h, 88);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), s.pixels));
+    cursurface = before;
+}
+
+} // namespace
