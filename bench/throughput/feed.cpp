@@ -82,10 +82,14 @@ bool holds(int pid, const std::string& path) {
     return false;
 }
 
-uint64_t hashof(const char* p, size_t n) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; i++) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
-    return h;
+// Whether the picture differs from the last one kept in seen; keeps it when
+// it does. A comparison with the last picture, not a hash of each: at one
+// grab every few milliseconds a byte-wise hash of 600 KB took a tenth of a
+// core from the machine the measured program runs on.
+bool changed(std::vector<char>& seen, const char* p, size_t n) {
+    if (seen.size() == n && std::memcmp(seen.data(), p, n) == 0) return false;
+    seen.assign(p, p + n);
+    return true;
 }
 
 } // namespace
@@ -223,14 +227,14 @@ int main(int argc, char** argv) {
     // last byte was written. firstfinal: when the picture now standing first
     // appeared.
     const double quiet = 1.5;
-    uint64_t last = 0;
+    std::vector<char> seen;
     double since = t0, laststart = t0;
     long grabs = 0;
     for (;;) {
-        uint64_t hsh;
+        bool differs;
         if (d) {
             XShmGetImage(d, root, img, x, y, AllPlanes);
-            hsh = hashof(img->data, imgbytes);
+            differs = changed(seen, img->data, imgbytes);
         } else {
             pane.clear();
             if (FILE* f = popen(capture.c_str(), "r")) {
@@ -239,12 +243,11 @@ int main(int argc, char** argv) {
                 while ((n = std::fread(b, 1, sizeof b, f)) > 0) pane.append(b, n);
                 pclose(f);
             }
-            hsh = hashof(pane.data(), pane.size());
+            differs = changed(seen, pane.data(), pane.size());
         }
         double t = now();
         grabs++;
-        if (hsh != last) {
-            last = hsh;
+        if (differs) {
             laststart = t;
             since = t;
         }

@@ -46,13 +46,15 @@ for size in "${sizes[@]}"; do
     LUMI_PID=""; LUMI_WID=""
     [ "${CAT:-1}" = 1 ] || continue
     # The line's own limit in the same round: cat reading the slave, raw, into
-    # nothing; its rate is the bytes over the time the writer took.
+    # nothing; its rate is the bytes over the time the writer took. The feeder
+    # grabs the same rectangle as often as in lumi's run, so that its own
+    # share of the two cores weighs on both alike.
     coproc FEED { "$E2E_DIR/feed" "$kind" "$size"; }
     read -r -u "${FEED[0]}" slave
     stty -F "$slave" raw -echo
     cat "$slave" >/dev/null &
     catpid=$!
-    echo "go $catpid 0 0 1 1" >&"${FEED[1]}"
+    echo "go $catpid $LUMI_X0 $((LUMI_Y0 + 400)) 850 178" >&"${FEED[1]}"
     line=""
     read -r -u "${FEED[0]}" line || true
     wait "$FEED_PID"

@@ -21,8 +21,12 @@ void showstatuslater(const char* text, int left) {
     int k = left ? 1 : 0;
     std::strncpy(pendingtext[k], text, maxpending - 1);
     pendingtext[k][maxpending - 1] = 0;
+    // A message already held has asked for the presentation that will show
+    // this one; asking again for every received piece would only wake the
+    // window thread for nothing while a stream pours in.
+    bool asked = pending[k];
     pending[k] = true;
-    if (mainwin) mainwin->refresh();
+    if (mainwin && !asked) mainwin->refresh();
 }
 
 void flushstatus() {

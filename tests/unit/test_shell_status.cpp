@@ -110,4 +110,26 @@ TEST_F(statustest, HeldMessagesAreDrawnAtTheNextPresentationLastOneWins) {
     mainwin->flushpending();
     EXPECT_EQ(pixelsof(rightpane), empty);
 }
+
+// A stream's reports come for every piece; one presentation shows the last,
+// so only the first report since the last presentation asks for one. After
+// the presentation the next report asks again, and so does each pane.
+TEST_F(statustest, HeldMessagesAskForOnePresentationUntilItCame) {
+    mainwin->flushpending();
+    int before = plat->presents;
+    for (int i = 0; i < 50; i++) showstatuslater(i % 2 ? "A" : "B", 0);
+    EXPECT_EQ(plat->presents, before + 1);
+    showstatuslater("C", 1);
+    EXPECT_EQ(plat->presents, before + 2);
+    mainwin->flushpending();
+    showstatuslater("D", 0);
+    EXPECT_EQ(plat->presents, before + 3);
+    // An immediate message drops the held one and presents; the next held
+    // message asks anew.
+    showstatus("", 0);
+    int after = plat->presents;
+    showstatuslater("E", 0);
+    EXPECT_EQ(plat->presents, after + 1);
+    mainwin->flushpending();
+}
 } // namespace
