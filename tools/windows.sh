@@ -128,6 +128,8 @@ package() {
   (cd "$out/package" && zip -q -X -r "$zip" "$name")
   rm -rf "$out/package"
   echo "$zip"
+}
+
 # lumi.exe end to end on COM7, against the Linux lumi-peer and beside the
 # Linux lumi (tests/win32/e2e_lumi.sh), both from the Linux build in build/.
 endtoend() {
