@@ -36,7 +36,11 @@ DavidDlg* dialog = nullptr;
 const char* programversion = "";
 std::thread::id windowthread;
 
-std::atomic<bool> paintasked{false};  // an idle paint is already on its way
+// Set while a wake-up or a queued draw is on its way that will take the
+// surface's changes: other threads' presentations then add nothing. It is
+// cleared under the ui lock just before the changes are taken, so a
+// presentation drawn after that asks again and is not lost.
+std::atomic<bool> paintasked{false};
 bool painting = false;                // inside a paint: presents add nothing
 bool laying = false;                  // inside a size allocation: presents only queue
 
@@ -63,6 +67,7 @@ cairo_surface_t* shown = nullptr;
 // answers where it changed. Caller holds the ui lock.
 void takechanges(damagelist& out) {
     out.count = 0;
+    paintasked = false;
     painting = true;
     mainwin->flushpending();
     painting = false;
@@ -95,7 +100,10 @@ void paintshown(cairo_t* cr) {
     cairo_fill(cr);
 }
 
+// The queued draw takes any later changes too (ondraw), so until it comes
+// other threads need not wake this one again.
 void queuechanges(const damagelist& d) {
+    if (d.count > 0) paintasked = true;
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
@@ -123,8 +131,10 @@ gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         cairo_rectangle_int_t c = {r.x, r.y, r.w, r.h};
-        if (cairo_region_contains_rectangle(inside, &c) != CAIRO_REGION_OVERLAP_IN)
+        if (cairo_region_contains_rectangle(inside, &c) != CAIRO_REGION_OVERLAP_IN) {
+            paintasked = true;
             gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
+        }
     }
     cairo_region_destroy(inside);
     paintshown(cr);
@@ -182,8 +192,10 @@ void queuepaint() {
     queuechanges(d);
 }
 
+// A draw it queues keeps paintasked set until the draw has run; when the
+// window is not drawn (hidden), the repaint timer takes the changes instead.
 gboolean idlepaint(gpointer) {
-    paintasked = false;
+    if (!area) paintasked = false;   // no window yet: its first paint shows everything
     queuepaint();
     return G_SOURCE_REMOVE;
 }

@@ -46,7 +46,11 @@ const char* programversion = "";
 std::thread::id windowthread;
 
 std::atomic<HWND> paintwindow{nullptr};  // the window, for the other threads
-std::atomic<bool> paintasked{false};  // a paint message is already on its way
+// Set while a paint message or a WM_PAINT is on its way that will take the
+// surface's changes: other threads' presentations then post nothing. It is
+// cleared under the ui lock just before the changes are taken, so a
+// presentation drawn after that asks again and is not lost.
+std::atomic<bool> paintasked{false};
 bool painting = false;                // inside a paint: presents add nothing
 bool laying = false;                  // inside a resize: presents only invalidate
 
@@ -107,6 +111,7 @@ bool fitdib(HDC dc, int w, int h) {
 // answers where it changed. Caller holds the ui lock.
 void takechanges(HDC dc, damagelist& out) {
     out.count = 0;
+    paintasked = false;
     painting = true;
     mainwin->flushpending();
     painting = false;
@@ -118,7 +123,11 @@ void takechanges(HDC dc, damagelist& out) {
     takedamage(s, static_cast<uint32_t*>(dibbits), s.width, fresh, out);
 }
 
+// The WM_PAINT this leads to takes any later changes too, so until it comes
+// other threads need not post again. A window that gets no WM_PAINT
+// (minimized) has its changes taken by the repaint timer.
 void invalidatechanges(const damagelist& d) {
+    if (d.count > 0) paintasked = true;
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         RECT rc = {r.x, r.y, r.x + r.w, r.y + r.h};
@@ -275,7 +284,6 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: onpaint(); return 0;
     case WM_ERASEBKGND: return 1;   // the surface covers the whole client area
     case wmpaintsoon:
-        paintasked = false;
         queuepaint();
         return 0;
     case WM_TIMER:
