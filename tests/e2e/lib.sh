@@ -440,3 +440,28 @@ lumi_window() {
 lumi_nowindow() {
   ! xdotool search --all --onlyvisible --pid "$LUMI_PID" --name "$1" 2>/dev/null | grep -qv "^$LUMI_WID\$"
 }
+
+# Puts a path into the file chooser titled $1 and confirms it. The path goes
+# in through the clipboard in one piece (typed key by key, a path met GTK's
+# inline completion and lost keys now and then); Ctrl+L opens the location
+# entry in either kind of chooser, Delete drops GTK's inline completion. A
+# chooser still open after a few seconds is given the path again. Leaves the
+# path in the clipboard.
+lumi_choose() {
+  local dlg try
+  dlg=$(lumi_window "$1")
+  [ -n "$dlg" ] || e2e_fail "no $1 chooser"
+  printf '%s' "$2" | xclip -selection clipboard -i
+  for try in 1 2 3; do
+    lumi_nowindow "$1" && return 0
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    sleep 0.5   # the chooser takes its keys once it has settled
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool key ctrl+a ctrl+v
+    sleep 0.3
+    xdotool key Delete Return
+    e2e_until 5 lumi_nowindow "$1" && return 0
+  done
+  e2e_fail "the $1 chooser stayed open"
+}

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The editor in the real window: a typed line drawn in black with its red
-# line end; a file loaded through the GTK open dialog (path typed, Enter);
+# line end; a file loaded through the GTK open dialog (path given, Enter);
 # "另存" through the GTK save dialog and the bytes found on disk, with the
 # default extension added.
 source "$(dirname "$0")/lib.sh"
@@ -19,21 +19,6 @@ button_x() {
   local w=850 u=24
   [ $((11 * 144)) -lt "$w" ] || u=$((w / 66))
   echo $(($1 * 6 * u + 5 * u / 2))
-}
-
-dialog_type() {
-  # $1: window title of the dialog; $2: text typed into its location or
-  # name entry; then Return. Ctrl+L opens the open dialog's location entry,
-  # so the path never lands in the type-ahead search.
-  local id
-  id=$(lumi_window "$1")
-  [ -n "$id" ] || e2e_fail "no dialog \"$1\""
-  xdotool windowfocus --sync "$id" 2>/dev/null || true
-  sleep 0.5
-  [ "$3" = open ] && { xdotool key ctrl+l; sleep 0.3; }
-  xdotool type --delay 30 -- "$2"
-  sleep 0.3
-  xdotool key --delay 40 Return
 }
 
 e2e_init
@@ -59,7 +44,7 @@ q=$(lumi_window "保存当前的内容吗？")
 [ -n "$q" ] || e2e_fail "no question before loading over a modified text"
 xdotool windowfocus --sync "$q" 2>/dev/null || true
 xdotool key Escape
-dialog_type "打开" "$E2E_DIR/in.txt" open
+lumi_choose "打开" "$E2E_DIR/in.txt"
 # Three lines: marks at the ends of the first two, the end block after CC.
 e2e_until "$E2E_TIMEOUT" lumi_pixel_is $((2 * CELL + 6)) $((TOP + 2 * ROW + 5)) FF0000 ||
   e2e_fail "the loaded file is not shown"
@@ -71,7 +56,7 @@ redat "$shot" 5 0 && e2e_fail "the typed line is still shown"
 
 # --- save as, the default extension added --------------------------------------
 lumi_click "$(button_x 2)" 46           # "另存"
-dialog_type "另存为" "$E2E_DIR/saved" save
+lumi_choose "另存为" "$E2E_DIR/saved"
 e2e_until "$E2E_TIMEOUT" test -s saved.txt || e2e_fail "saved.txt not written"
 got=$(od -An -tx1 saved.txt | tr -d ' \n')
 want=$(printf 'AAAA\r\nBBBBBB\r\nCC' | od -An -tx1 | tr -d ' \n')

@@ -25,13 +25,7 @@ lumi_key ctrl+v
 # 你好ab CR LF c: the end block stands after c on the second row.
 e2e_until "$E2E_TIMEOUT" lumi_pixel_is $((1 * CELL + 6)) $((TOP + 30 + 5)) FF0000 || e2e_fail "the paste is not shown"
 lumi_click "$(button_x 2)" 46           # "另存"
-id=$(lumi_window "另存为")
-[ -n "$id" ] || e2e_fail "no save dialog"
-xdotool windowfocus --sync "$id" 2>/dev/null || true
-sleep 0.5   # the chooser takes its keys once it has settled
-xdotool type --delay 30 -- "$E2E_DIR/pasted.txt"
-sleep 0.3
-xdotool key Return
+lumi_choose "另存为" "$E2E_DIR/pasted.txt"
 e2e_until "$E2E_TIMEOUT" test -s pasted.txt || e2e_fail "pasted.txt not written"
 got=$(od -An -tx1 pasted.txt | tr -d ' \n')
 want=c4e3bac361620d0a63      # 你好 in GBK, a b CR LF c

@@ -9,30 +9,6 @@ PING="$LUMI_SOURCE_DIR/tests/e2e/wmping.py"
 
 button_x() { echo $(($1 * 72 + 30)); }   # an 850-pixel surface: u = 12
 
-# Puts a path into the chooser's location entry and confirms it. The path
-# goes in through the clipboard in one piece: typed key by key, a long path
-# met GTK's inline completion and lost keys now and then. GTK completes a
-# name from the folder's files inline; Delete drops that completion. A
-# chooser that is still open after a few seconds is given the path again.
-choose() {
-  local dlg try
-  dlg=$(lumi_window "$1")
-  [ -n "$dlg" ] || e2e_fail "no $1 chooser"
-  printf '%s' "$2" | xclip -selection clipboard -i
-  for try in 1 2 3; do
-    lumi_nowindow "$1" && return 0
-    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-    sleep 0.5   # the chooser takes its keys once it has settled
-    xdotool key ctrl+l
-    sleep 0.3
-    xdotool key ctrl+a ctrl+v
-    sleep 0.3
-    xdotool key Delete Return
-    e2e_until 5 lumi_nowindow "$1" && return 0
-  done
-  e2e_fail "the $1 chooser stayed open"
-}
-
 e2e_init
 # A path of about 1,000 bytes: four folders of 200 bytes and a long name.
 long="$E2E_DIR"
@@ -46,7 +22,7 @@ lumi_start
 
 # --- the long path: loaded, changed, saved to itself ---------------------------
 lumi_click "$(button_x 0)" 46            # 读入
-choose "打开" "$long"
+lumi_choose "打开" "$long"
 lumi_click 400 300
 lumi_type "+"
 lumi_click "$(button_x 1)" 46            # 保存
@@ -56,7 +32,7 @@ e2e_until "$E2E_TIMEOUT" eval '[ "$(cat "$long")" = old+ ]' || e2e_fail "the lon
 
 # --- a named pipe: refused at once ----------------------------------------------
 lumi_click "$(button_x 0)" 46            # 读入 (the text is saved: no question)
-choose "打开" "$E2E_DIR/pipe.txt"
+lumi_choose "打开" "$E2E_DIR/pipe.txt"
 ms=$(python3 "$PING" "$LUMI_WID" 5000) || e2e_fail "the window does not answer after choosing a pipe"
 e2e_log "ping answer after the pipe was chosen: $ms ms"
 lumi_shot pipe >/dev/null
@@ -71,7 +47,7 @@ lumi_click "$(button_x 3)" 46            # 清空 (saved: no question)
 lumi_click 400 300
 lumi_key ctrl+v
 lumi_click "$(button_x 2)" 46            # 另存
-choose "另存为" "$E2E_DIR/euro.txt"
+lumi_choose "另存为" "$E2E_DIR/euro.txt"
 e2e_until "$E2E_TIMEOUT" test -s euro.txt || e2e_fail "euro.txt not written"
 got=$(od -An -tx1 euro.txt | tr -d ' \n')
 [ "$got" = 613f62 ] || e2e_fail "pasted bytes $got, want 61 3f 62 (a ? b)"

@@ -29,13 +29,7 @@ red() { [ "$(count_color "$(lumi_shot "${1:-hex}")" 0 90 850 488 FF0000)" -gt 20
 e2e_until "$E2E_TIMEOUT" red || e2e_fail "the received bytes are not shown"
 
 lumi_click 174 46                        # "另存"
-id=$(lumi_window "另存为")
-[ -n "$id" ] || e2e_fail "no save dialog"
-xdotool windowfocus --sync "$id" 2>/dev/null || true
-sleep 0.5
-xdotool type --delay 30 -- "$E2E_DIR/saved"
-sleep 0.3
-xdotool key --delay 40 Return
+lumi_choose "另存为" "$E2E_DIR/saved"
 e2e_until "$E2E_TIMEOUT" test -s saved.txt || e2e_fail "saved.txt not written"
 [ "$(head -c 11 saved.txt)" = "41 42 0D 0A" ] || e2e_fail "saved $(od -c saved.txt | head -3)"
 

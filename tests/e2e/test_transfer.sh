@@ -27,13 +27,7 @@ e2e_until "$E2E_TIMEOUT" e2e_holds "$PEER_PID" "$other" || e2e_fail "lumi-peer d
 lumi_connect
 
 lumi_click 678 46                        # "发送文件"
-id=$(lumi_window "打开")
-[ -n "$id" ] || e2e_fail "no file chooser"
-xdotool windowfocus --sync "$id" 2>/dev/null || true
-xdotool type --delay 30 -- "$E2E_DIR/out/payload.bin"
-sleep 0.3
-xdotool key --delay 40 Return
-e2e_until "$E2E_TIMEOUT" lumi_nowindow "打开" || e2e_fail "the file chooser stayed open"
+lumi_choose "打开" "$E2E_DIR/out/payload.bin"
 
 peer_done() { ! kill -0 "$PEER_PID" 2>/dev/null; }
 e2e_until 60 peer_done || e2e_fail "lumi-peer received no file: $(cat peer.err)"
