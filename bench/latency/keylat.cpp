@@ -36,12 +36,6 @@ double now() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-uint64_t hashof(const char* p, size_t n) {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < n; i++) h = (h ^ uint8_t(p[i])) * 1099511628211ull;
-    return h;
-}
-
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -95,10 +89,13 @@ int main(int argc, char** argv) {
     shm.readOnly = False;
     XShmAttach(d, &shm);
     shmctl(shm.shmid, IPC_RMID, nullptr);
-    auto grab = [&] {
-        XShmGetImage(d, root, img, x, y, AllPlanes);
-        return hashof(img->data, bytes);
-    };
+    // A grab is compared with the picture before the key, byte for byte: a
+    // hash of each grab cost about 2 ms for a window of lumi's size, which
+    // set the meter's resolution (the compare takes a tenth of that).
+    auto grab = [&] { XShmGetImage(d, root, img, x, y, AllPlanes); };
+    std::vector<char> base(bytes);
+    auto keep = [&] { std::memcpy(base.data(), img->data, bytes); };
+    auto differs = [&] { return std::memcmp(base.data(), img->data, bytes) != 0; };
 
     std::mt19937 rng(12345);
     std::uniform_int_distribution<int> pause(20000, 60000);
@@ -106,12 +103,13 @@ int main(int argc, char** argv) {
     int missed = 0;
     for (int k = 0; k < keys; k++) {
         usleep(useconds_t(pause(rng)));
-        uint64_t base = grab();
+        grab();
+        keep();
         for (double still = now(); now() - still < 0.030;) {
             usleep(2000);
-            uint64_t g = grab();
-            if (g != base) {
-                base = g;
+            grab();
+            if (differs()) {
+                keep();
                 still = now();
             }
         }
@@ -120,7 +118,8 @@ int main(int argc, char** argv) {
         double t0 = now(), t = t0;
         bool seen = false;
         while (t - t0 < 1.0) {
-            if (grab() != base) {
+            grab();
+            if (differs()) {
                 seen = true;
                 t = now();
                 break;

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 1;
     int scr = DefaultScreen(d);
-    Window w = XCreateSimpleWindow(d, RootWindow(d, scr), 0, 0, 400, 300, 0, 0, 0xFFFFFF);
+    // lumi's window size, so that each of the meter's grabs costs what it
+    // costs on lumi.
+    Window w = XCreateSimpleWindow(d, RootWindow(d, scr), 0, 0, 850, 578, 0, 0, 0xFFFFFF);
     XSelectInput(d, w, KeyPressMask | ExposureMask);
     XStoreName(d, w, "slowwin");
     XMapWindow(d, w);
