@@ -129,7 +129,10 @@ e2e_init() {
   local fifo="$E2E_DIR/.display"
   mkfifo "$fifo"
   # -displayfd: the server picks a free display itself and writes its number.
-  $E2E_TIED Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
+  # -noreset: the server would reset when its last client left (a run that
+  # starts lumi again, after a step with no window), refusing connections
+  # for that moment.
+  $E2E_TIED Xvfb -displayfd 3 -screen 0 "$E2E_SCREEN" -nolisten tcp -noreset 3>"$fifo" >"$E2E_DIR/xvfb.log" 2>&1 &
   E2E_XVFB_PID=$!
   local num
   read -r -t "$E2E_TIMEOUT" num <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
