@@ -138,15 +138,19 @@ e2e_init() {
   read -r -t "$E2E_TIMEOUT" num <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
   rm -f "$fifo"
   export DISPLAY=":$num"
-  # Keep GTK away from the user's desktop: no accessibility bus, settings in
-  # memory, its files in the scratch directory.
+  e2e_gtkenv
+  cd "$E2E_DIR" || exit 1
+}
+
+# Keeps GTK away from the user's desktop: no accessibility bus, settings in
+# memory, its files in the scratch directory E2E_DIR.
+e2e_gtkenv() {
   export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11 GTK_THEME=Adwaita
   export XDG_CONFIG_HOME="$E2E_DIR/.config" XDG_DATA_HOME="$E2E_DIR/.local" \
          XDG_CACHE_HOME="$E2E_DIR/.cache" XDG_RUNTIME_DIR="$E2E_DIR/.run"
   mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   unset DBUS_SESSION_BUS_ADDRESS
-  cd "$E2E_DIR" || exit 1
 }
 
 # The colour (RRGGBB) of one screen pixel in a screenshot. The first query

@@ -55,12 +55,7 @@ E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/lumi-e2e-win32.XXXXXX")
 rm -rf "$LUMI_BINARY_DIR/e2e-artifacts/$E2E_NAME"
 trap win_cleanup EXIT
 trap 'exit 130' INT TERM
-export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GDK_BACKEND=x11 GTK_THEME=Adwaita
-export XDG_CONFIG_HOME="$E2E_DIR/.config" XDG_DATA_HOME="$E2E_DIR/.local" \
-       XDG_CACHE_HOME="$E2E_DIR/.cache" XDG_RUNTIME_DIR="$E2E_DIR/.run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset DBUS_SESSION_BUS_ADDRESS
+e2e_gtkenv
 cd "$E2E_DIR" || exit 1
 
 # --- the same steps on both platforms ----------------------------------------
