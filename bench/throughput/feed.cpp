@@ -51,10 +51,11 @@ double now() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// utime + stime of a process, in seconds.
-double cpuof(int pid) {
+// utime + stime of a process, or of one of its threads, in seconds.
+double cpuof(int pid, int tid = 0) {
     char path[64], buf[2048];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    if (tid) std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", pid, tid);
+    else std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
     FILE* f = std::fopen(path, "r");
     if (!f) return -1;
     size_t n = std::fread(buf, 1, sizeof buf - 1, f);
@@ -159,7 +160,9 @@ int main(int argc, char** argv) {
 
     // Optionally let lumi settle after its connect before the first byte.
     if (const char* dm = std::getenv("FEED_DELAYMS")) usleep(useconds_t(std::atoi(dm)) * 1000);
-    double cpu0 = cpuof(pid), xcpu0 = xpid ? cpuof(xpid) : 0;
+    // The main thread is lumi's window thread: its share shows what the
+    // frames cost beside the reading.
+    double cpu0 = cpuof(pid), wcpu0 = cpuof(pid, pid), xcpu0 = xpid ? cpuof(xpid) : 0;
     double t0 = now();
     std::atomic<bool> written{false};
     std::atomic<double> twritten{0};
@@ -258,12 +261,13 @@ int main(int argc, char** argv) {
     stopping = true;
     if (pinger.joinable()) pinger.join();
     double cpu = cpuof(pid) - cpu0;
+    double wcpu = cpuof(pid, pid) - wcpu0;
     double xcpu = xpid ? cpuof(xpid) - xcpu0 : 0;
     double secs = laststart - t0;
     std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, program cpu %.2f s (%.3f s/MB), "
-                "server cpu %.2f s, written after %.3f s, %ld grabs, slowest of %ld pings %.0f ms (%ld unanswered)\n",
+                "main thread %.2f s, server cpu %.2f s, written after %.3f s, %ld grabs, slowest of %ld pings %.0f ms (%ld unanswered)\n",
                 mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
-                cpu / (double(data.size()) / 1e6), xcpu, twritten.load() - t0, grabs, pings.load(),
+                cpu / (double(data.size()) / 1e6), wcpu, xcpu, twritten.load() - t0, grabs, pings.load(),
                 worstping.load() * 1000, unanswered.load());
     if (d) {
         XShmDetach(d, &shm);

@@ -107,7 +107,12 @@ void amybitmapwin::onkeyup(int32_t vk, int32_t repeat, int32_t, int32_t ctrlstat
 void amybitmapwin::requestdraw(amyview* v) {
     uiguard guard(uilock());
     for (int32_t i = 0; i < pendingcount; i++)
-        if (pendingdraws[i] == v) return;
+        if (pendingdraws[i] == v) {
+            // Drawn once when shown; the presentation still hears of the
+            // change, since a flood is shown when it pauses.
+            refresh();
+            return;
+        }
     // A left-pane message waiting from before this change came first; the
     // view's own message (the editor's position line) must land after it.
     flushstatuspane(1);

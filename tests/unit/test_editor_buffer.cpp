@@ -40,6 +40,58 @@ TEST_F(editortest, WrapBreakRule) {
     }
 }
 
+// Plain runs are passed in one step where they cannot reach the edge. The
+// lines must be those of taking every unit by itself, as the table above
+// states the rule, for runs of every length around the room left on a line.
+TEST_F(editortest, PlainRunsBreakAsUnitByUnit) {
+    auto letter = [](uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
+    auto unitbyunit = [&](const std::string& t, int32_t cols) {
+        std::vector<int32_t> st{0};
+        int32_t col = 0, n = int32_t(t.size());
+        for (int32_t j = 0; j < n;) {
+            uint8_t b = uint8_t(t[size_t(j)]);
+            int32_t w, tw, u;
+            if (b == '\n') {
+                j++;
+                col = 0;
+                st.push_back(j);
+                continue;
+            }
+            if (b >= 0x80) w = tw = u = 2;
+            else if (b == '\t') w = 4, tw = 1, u = 1;
+            else if (cols > 0 && letter(b)) {
+                u = 1;
+                while (u < std::min(cols, n - j) && letter(uint8_t(t[size_t(j + u)]))) u++;
+                w = tw = u;
+            } else w = tw = u = 1;
+            if (col > 0 && col + tw >= cols) {
+                st.push_back(j);
+                col = w;
+            } else col += w;
+            j += u;
+        }
+        st.push_back(n);
+        return st;
+    };
+    std::mt19937 rng(7);
+    const char* pieces[] = {"word", "a", " ", ".", "\r", "\x01", "Zz", "\t", "\xD6\xD0", "\n"};
+    for (int32_t cols : {1, 2, 3, 9, 10, 17, 65}) {
+        for (int round = 0; round < 200; round++) {
+            std::string t;
+            int n = 1 + int(rng() % 40);
+            for (int i = 0; i < n; i++) {
+                // Mostly plain stretches of every length up to past the edge.
+                if (rng() % 3) t += std::string(size_t(rng() % unsigned(cols + 3)), "xy z-"[rng() % 5]);
+                else t += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+            }
+            SCOPED_TRACE("wrapcols " + std::to_string(cols) + " round " + std::to_string(round));
+            setcols(cols);
+            put(t);
+            ASSERT_EQ(starts(), unitbyunit(t, cols));
+        }
+    }
+}
+
 TEST_F(editortest, WrapFlagsAndGeometry) {
     e->right = e->left + 800;
     e->bottom = e->top + 500;

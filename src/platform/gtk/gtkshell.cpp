@@ -13,8 +13,9 @@
 #include "base/uilock.h"
 #include "platform/gtk/gtkdesktop.h"
 #include "base/platform.h"
+#include "base/clock.h"
+#include "base/framepace.h"
 #include "draw/damage.h"
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <gtk/gtk.h>
@@ -36,11 +37,12 @@ DavidDlg* dialog = nullptr;
 const char* programversion = "";
 std::thread::id windowthread;
 
-// Set while a wake-up or a queued draw is on its way that will take the
-// surface's changes: other threads' presentations then add nothing. It is
-// cleared under the ui lock just before the changes are taken, so a
-// presentation drawn after that asks again and is not lost.
-std::atomic<bool> paintasked{false};
+// Other threads' presentations wake the window thread once per showing and
+// are shown when the pace says (base/framepace.h); it is reset under the ui
+// lock just before the changes are taken, so a presentation drawn after that
+// wakes it again and is not lost.
+framepace pace;
+bool pacetimer = false;               // a paced paint waits on a timeout
 bool painting = false;                // inside a paint: presents add nothing
 bool laying = false;                  // inside a size allocation: presents only queue
 
@@ -67,7 +69,7 @@ cairo_surface_t* shown = nullptr;
 // answers where it changed. Caller holds the ui lock.
 void takechanges(damagelist& out) {
     out.count = 0;
-    paintasked = false;
+    pace.taken();
     painting = true;
     mainwin->flushpending();
     painting = false;
@@ -100,10 +102,7 @@ void paintshown(cairo_t* cr) {
     cairo_fill(cr);
 }
 
-// The queued draw takes any later changes too (ondraw), so until it comes
-// other threads need not wake this one again.
 void queuechanges(const damagelist& d) {
-    if (d.count > 0) paintasked = true;
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
@@ -131,10 +130,8 @@ gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         cairo_rectangle_int_t c = {r.x, r.y, r.w, r.h};
-        if (cairo_region_contains_rectangle(inside, &c) != CAIRO_REGION_OVERLAP_IN) {
-            paintasked = true;
+        if (cairo_region_contains_rectangle(inside, &c) != CAIRO_REGION_OVERLAP_IN)
             gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
-        }
     }
     cairo_region_destroy(inside);
     paintshown(cr);
@@ -182,7 +179,7 @@ void paintnow() {
     gdk_display_flush(gdk_window_get_display(top));
 }
 
-// Other threads' presentations and the repaint timer: the changes are taken
+// The repaint timer: changes nobody presented (a hidden window's) are taken
 // now and painted by the next frame.
 void queuepaint() {
     if (!area) return;
@@ -192,11 +189,34 @@ void queuepaint() {
     queuechanges(d);
 }
 
-// A draw it queues keeps paintasked set until the draw has run; when the
-// window is not drawn (hidden), the repaint timer takes the changes instead.
-gboolean idlepaint(gpointer) {
-    if (!area) paintasked = false;   // no window yet: its first paint shows everything
-    queuepaint();
+// Other threads' changes are painted here, outside the frame clock as keys
+// are, when the pace says: waiting for the next frame as well would add up
+// to a frame's time to every echo and to the end of every stream.
+gboolean pacedtimeout(gpointer);
+void pacednext() {
+    int64_t wait = pace.due(steadyms());
+    if (wait == framepace::none) return;
+    if (wait > 0) {
+        pacetimer = true;
+        g_timeout_add(guint(wait), pacedtimeout, nullptr);
+        return;
+    }
+    uiguard guard(uilock());
+    if (!area) {
+        pace.taken();   // no window yet: its first paint shows everything
+        return;
+    }
+    paintnow();
+}
+
+gboolean pacedtimeout(gpointer) {
+    pacetimer = false;
+    pacednext();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean pacedwake(gpointer) {
+    if (!pacetimer) pacednext();   // else the timeout on its way looks again
     return G_SOURCE_REMOVE;
 }
 
@@ -414,9 +434,9 @@ struct gtkplatform : desktopplatform {
             paintnow();
             return;
         }
-        // Other threads never touch GTK: they ask the window thread to
-        // paint, and many requests before it gets there make one paint.
-        if (!paintasked.exchange(true)) g_idle_add(idlepaint, nullptr);
+        // Other threads never touch GTK: the first change since the last
+        // showing wakes the window thread, later ones only move the pace.
+        if (pace.changed(steadyms())) g_idle_add(pacedwake, nullptr);
     }
     bool leftshiftdown() override { return keys.leftshift(); }
 };

@@ -13,6 +13,8 @@
 #include "app/daviddlg.h"
 #include "app/keys.h"
 #include "app/liveoptions.h"
+#include "base/clock.h"
+#include "base/framepace.h"
 #include "base/uilock.h"
 #include "draw/damage.h"
 #include "platform/win32/desktop/windesktop.h"
@@ -33,6 +35,7 @@ constexpr int initialwidth = 850;    // 567 x 356 dialog units at 96 dpi
 constexpr int initialheight = 578;
 constexpr UINT repaintms = 100;
 constexpr UINT_PTR repainttimer = 1;
+constexpr UINT_PTR pacetimer = 2;
 // The pressed look of a button stays this long on screen.
 constexpr int pressedholdms = 80;
 constexpr UINT wmpaintsoon = WM_APP + 1;
@@ -46,11 +49,12 @@ const char* programversion = "";
 std::thread::id windowthread;
 
 std::atomic<HWND> paintwindow{nullptr};  // the window, for the other threads
-// Set while a paint message or a WM_PAINT is on its way that will take the
-// surface's changes: other threads' presentations then post nothing. It is
-// cleared under the ui lock just before the changes are taken, so a
-// presentation drawn after that asks again and is not lost.
-std::atomic<bool> paintasked{false};
+// Other threads' presentations wake the window thread once per showing and
+// are shown when the pace says (base/framepace.h); it is reset under the ui
+// lock just before the changes are taken, so a presentation drawn after that
+// wakes it again and is not lost.
+framepace pace;
+bool pacetimerset = false;            // a paced paint waits on its timer
 bool painting = false;                // inside a paint: presents add nothing
 bool laying = false;                  // inside a resize: presents only invalidate
 
@@ -111,7 +115,7 @@ bool fitdib(HDC dc, int w, int h) {
 // answers where it changed. Caller holds the ui lock.
 void takechanges(HDC dc, damagelist& out) {
     out.count = 0;
-    paintasked = false;
+    pace.taken();
     painting = true;
     mainwin->flushpending();
     painting = false;
@@ -123,11 +127,9 @@ void takechanges(HDC dc, damagelist& out) {
     takedamage(s, static_cast<uint32_t*>(dibbits), s.width, fresh, out);
 }
 
-// The WM_PAINT this leads to takes any later changes too, so until it comes
-// other threads need not post again. A window that gets no WM_PAINT
-// (minimized) has its changes taken by the repaint timer.
+// A window that gets no WM_PAINT (minimized) has its changes taken by the
+// repaint timer.
 void invalidatechanges(const damagelist& d) {
-    if (d.count > 0) paintasked = true;
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         RECT rc = {r.x, r.y, r.x + r.w, r.y + r.h};
@@ -157,8 +159,8 @@ void paintnow() {
     GdiFlush();
 }
 
-// Other threads' presentations and the repaint timer: the changes are taken
-// now and painted by the next WM_PAINT.
+// The repaint timer: changes nobody presented are taken now and painted by
+// the next WM_PAINT.
 void queuepaint() {
     uiguard guard(uilock());
     if (painting) return;
@@ -168,6 +170,20 @@ void queuepaint() {
     takechanges(dc, d);
     ReleaseDC(window, dc);
     invalidatechanges(d);
+}
+
+// Other threads' changes are blitted here, as keys are, when the pace says.
+// The timer is as coarse as the system's (about 15 ms): the pace's short
+// waits become that long, its flood frames stay at most one timer late.
+void pacednext() {
+    int64_t wait = pace.due(steadyms());
+    if (wait == framepace::none) return;
+    if (wait > 0 && SetTimer(window, pacetimer, UINT(wait), nullptr)) {
+        pacetimerset = true;
+        return;
+    }
+    uiguard guard(uilock());
+    paintnow();
 }
 
 void onpaint() {
@@ -284,10 +300,15 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: onpaint(); return 0;
     case WM_ERASEBKGND: return 1;   // the surface covers the whole client area
     case wmpaintsoon:
-        queuepaint();
+        if (!pacetimerset) pacednext();   // else the timer on its way looks again
         return 0;
     case WM_TIMER:
         if (wp == repainttimer) queuepaint();
+        if (wp == pacetimer) {
+            KillTimer(hwnd, pacetimer);
+            pacetimerset = false;
+            pacednext();
+        }
         return 0;
     case WM_SIZE:
         if (wp != SIZE_MINIMIZED) onsize(LOWORD(lp), HIWORD(lp));
@@ -337,11 +358,11 @@ struct winplatform : desktopplatform {
             paintnow();
             return;
         }
-        // Other threads never touch the window: they ask the window thread
-        // to paint, and many requests before it gets there make one paint.
+        // Other threads never touch the window: the first change since the
+        // last showing wakes the window thread, later ones only move the pace.
         HWND to = paintwindow.load();
         if (!to) return;   // no window yet: its first paint shows everything
-        if (!paintasked.exchange(true) && !PostMessageW(to, wmpaintsoon, 0, 0)) paintasked = false;
+        if (pace.changed(steadyms()) && !PostMessageW(to, wmpaintsoon, 0, 0)) pace.taken();
     }
     bool leftshiftdown() override { return GetKeyState(VK_LSHIFT) < 0; }
 };
