@@ -23,20 +23,21 @@ constexpr int32_t physmax = maxlines + lineslack;   // largest storable line cou
 inline bool isletter(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 // The end of the run of plain bytes from j, looked at up to limit: bytes
-// below 0x80 other than LF and tab. Eight bytes at a time: a byte equal to
-// LF or tab leaves a zero byte in x ^ pattern, which (v - 0x01..) & ~v marks
-// with its top bit, as does a byte's own top bit; the exact place is then
-// found byte by byte.
-inline int32_t plainrun(const uint8_t* t, int32_t j, int32_t limit) {
+// below 0x80 other than LF and tab; their flags are cleared on the way.
+// Eight bytes at a time: a byte equal to LF or tab leaves a zero byte in
+// x ^ pattern, which (v - 0x01..) & ~v marks with its top bit, as does a
+// byte's own top bit; the exact place is then found byte by byte.
+inline int32_t plainrun(const uint8_t* t, uint8_t* flags, int32_t j, int32_t limit) {
     constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
     while (limit - j >= 8) {
         uint64_t x;
         std::memcpy(&x, t + j, 8);
         uint64_t lf = x ^ (ones * '\n'), tab = x ^ (ones * '\t');
         if ((((lf - ones) & ~lf) | ((tab - ones) & ~tab) | x) & tops) break;
+        std::memset(flags + j, 0, 8);
         j += 8;
     }
-    while (j < limit && t[j] < 0x80 && t[j] != '\n' && t[j] != '\t') j++;
+    while (j < limit && t[j] < 0x80 && t[j] != '\n' && t[j] != '\t') flags[j++] = 0;
     return j;
 }
 
@@ -45,12 +46,12 @@ inline int32_t plainrun(const uint8_t* t, int32_t j, int32_t limit) {
 // Answers the position where it stopped: q, or length (length + 1 when the
 // text ends in a stray first byte, whose pair flag lies past the end).
 //
-// Most received text is short lines of plain ASCII. A run of plain bytes
-// (below 0x80, neither LF nor tab) that ends before the line's last column
-// breaks nowhere, whatever words it holds, and its flags are all 0: such a
-// run is passed in one step. Where a run reaches the edge, its units up to
-// the edge are passed so, and the rest is walked unit by unit up to the next
-// line start.
+// Most received text is short lines of ASCII and Chinese. A run of plain
+// bytes (below 0x80, neither LF nor tab) and pairs that ends before the
+// line's last column breaks nowhere, whatever words it holds: such a run is
+// passed in one step. Where a run reaches the edge, its units up to the edge
+// are passed so, and the rest is walked unit by unit up to the next line
+// start.
 template <class Break>
 int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols, int32_t j,
              bool& stopped, Break onbreak) {
@@ -68,29 +69,33 @@ int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols,
             if (onbreak(j)) { stopped = true; return j; }
             continue;
         }
-        if (runs && b < 0x80 && b != '\t') {
-            // Every unit of a run ends at or before the run's end, so none
-            // reaches col + (end - j); a run shorter than the room left
-            // breaks nowhere. The room's last byte only tells whether the
-            // run ends within it.
+        if (runs && b != '\t') {
+            // Plain bytes and pairs take one column a byte, and every unit of
+            // a run of them ends at or before the run's end, so none reaches
+            // col + (end - j): within the room left on the line nothing
+            // breaks.
             int32_t room = wrapcols - col - 1;
             int32_t limit = room >= length - j ? length : j + room;
-            int32_t e = plainrun(t, j, limit);
-            if (e < limit || limit == length) {
-                std::memset(flags + j, 0, size_t(e - j));
-                col += e - j;
-                j = e;
-                continue;
+            int32_t e = j, stretch = j;
+            for (;;) {
+                stretch = e;
+                e = plainrun(t, flags, e, limit);
+                if (e + 2 > limit || t[e] < 0x80) break;
+                do {
+                    flags[e] = 0x04;
+                    flags[e + 1] = 0x08;
+                    e += 2;
+                } while (e + 2 <= limit && t[e] >= 0x80);
             }
-            // The run goes on past the room: its units that end before the
-            // room's end still break nowhere. Units meet wherever a letter
-            // does not follow a letter.
-            int32_t p = e;
-            while (p > j && isletter(t[p - 1]) && isletter(t[p])) p--;
-            std::memset(flags + j, 0, size_t(p - j));
-            col += p - j;
-            j = p;
-            runs = false;
+            bool edge = e < length && !(e < limit && (t[e] == '\n' || t[e] == '\t'));
+            if (edge && e == limit) {
+                // Cut at the room's end: a word of the last plain stretch
+                // may go on past it and is walked as a unit below.
+                while (e > stretch && isletter(t[e - 1]) && isletter(t[e])) e--;
+            }
+            col += e - j;
+            j = e;
+            if (edge) runs = false;
             continue;
         }
         if (b >= 0x80) {

@@ -40,10 +40,11 @@ TEST_F(editortest, WrapBreakRule) {
     }
 }
 
-// Plain runs are passed in one step where they cannot reach the edge. The
-// lines must be those of taking every unit by itself, as the table above
-// states the rule, for runs of every length around the room left on a line.
-TEST_F(editortest, PlainRunsBreakAsUnitByUnit) {
+// Runs of plain bytes and pairs are passed in one step where they cannot
+// reach the edge. The lines must be those of taking every unit by itself, as
+// the table above states the rule, for runs of every length around the room
+// left on a line.
+TEST_F(editortest, RunsBreakAsUnitByUnit) {
     auto letter = [](uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); };
     auto unitbyunit = [&](const std::string& t, int32_t cols) {
         std::vector<int32_t> st{0};
@@ -74,7 +75,9 @@ TEST_F(editortest, PlainRunsBreakAsUnitByUnit) {
         return st;
     };
     std::mt19937 rng(7);
-    const char* pieces[] = {"word", "a", " ", ".", "\r", "\x01", "Zz", "\t", "\xD6\xD0", "\n"};
+    // Pairs whose second byte is a letter or LF, and a stray first byte.
+    const char* pieces[] = {"word", "a", " ", ".", "\r", "\x01", "Zz", "\t", "\xD6\xD0", "\n",
+                            "\xD6\xD0\xD6\xD0", "\x81" "Ab", "\xB0\n", "\xB0"};
     for (int32_t cols : {1, 2, 3, 9, 10, 17, 65}) {
         for (int round = 0; round < 200; round++) {
             std::string t;
