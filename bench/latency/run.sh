@@ -24,7 +24,9 @@ g++ -O2 -o "$E2E_DIR/keylat" "$here/keylat.cpp" -lX11 -lXext -lXtst || exit 1
 g++ -O2 -o "$E2E_DIR/slowwin" "$here/slowwin.cpp" -lX11 || exit 1
 g++ -O2 -std=c++20 -fexec-charset=GBK -o "$E2E_DIR/feed" "$here/../throughput/feed.cpp" -lX11 -lXext -lutil -lpthread || exit 1
 # gtkterm asks about a new configuration file on its first start.
-printf '[default]\nport = /dev/null\nspeed = 115200\nfont = Monospace, 12\n' >"$XDG_CONFIG_HOME/.gtktermrc"
+# The font is a quoted string: unquoted, gtkterm 1.2 reports a syntax error
+# in a dialog over its window at every start.
+printf '[default]\nport = /dev/null\nspeed = 115200\nfont = "Monospace 12"\n' >"$XDG_CONFIG_HOME/.gtktermrc"
 # VTE's blinking cursor would change pixels on its own.
 mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
 printf '[Settings]\ngtk-cursor-blink = false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"

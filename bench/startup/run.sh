@@ -11,7 +11,9 @@ e2e_init
 g++ -O2 -o "$E2E_DIR/firstframe" "$here/firstframe.cpp" -lX11 || exit 1
 # gtkterm asks about its new configuration file on its first start only:
 # give it one beforehand so that every start is the same.
-printf '[default]\nport = /dev/null\nspeed = 115200\nfont = Monospace, 12\n' >"$XDG_CONFIG_HOME/.gtktermrc"
+# The font is a quoted string: unquoted, gtkterm 1.2 reports a syntax error
+# in a dialog over its window at every start.
+printf '[default]\nport = /dev/null\nspeed = 115200\nfont = "Monospace 12"\n' >"$XDG_CONFIG_HOME/.gtktermrc"
 progs=("$LUMI_BIN")
 command -v gtkterm >/dev/null && progs+=(gtkterm)
 command -v cutecom >/dev/null && progs+=(cutecom)
