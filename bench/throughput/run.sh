@@ -52,7 +52,7 @@ for size in "${sizes[@]}"; do
     coproc FEED { "$E2E_DIR/feed" "$kind" "$size"; }
     read -r -u "${FEED[0]}" slave
     stty -F "$slave" raw -echo
-    cat "$slave" >/dev/null &
+    cat "$slave" >/dev/null 2>&1 &   # it says EIO when the writer closes
     catpid=$!
     echo "go $catpid $LUMI_X0 $((LUMI_Y0 + 400)) 850 178" >&"${FEED[1]}"
     line=""

@@ -442,15 +442,19 @@ struct gtkplatform : desktopplatform {
 };
 } // namespace
 
-bool gtkoptions(int* argc, char*** argv) { return gtk_parse_args(argc, argv); }
-
-void gtkstart(int* argc, char*** argv) {
+bool gtkoptions(int* argc, char*** argv) {
     // The window shows a cairo image surface and never draws with OpenGL,
     // yet GDK on X11 loads the GL driver at start to choose visuals (with a
     // software driver that brings a compiler library of some 45 MB into
     // memory and adds its loading to every start). Unless the user asked
-    // for something else, GDK is told to leave GL alone.
+    // for something else, GDK is told to leave GL alone. GDK reads this
+    // when it first looks at its options, here and not in gtk_init.
     g_setenv("GDK_GL", "disable", FALSE);
+    return gtk_parse_args(argc, argv);
+}
+
+void gtkstart(int* argc, char*** argv) {
+    g_setenv("GDK_GL", "disable", FALSE);   // for a start that skipped gtkoptions
     gtk_init(argc, argv);
 }
 
