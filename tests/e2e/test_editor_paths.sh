@@ -37,6 +37,9 @@ ms=$(python3 "$PING" "$LUMI_WID" 5000) || e2e_fail "the window does not answer a
 e2e_log "ping answer after the pipe was chosen: $ms ms"
 lumi_shot pipe >/dev/null
 # The editor kept its text and its file: another change saves to the long path.
+# A click into the text first, as for the first change: once, on a loaded
+# machine, the key right after the chooser closed never reached the text.
+lumi_click 400 300
 lumi_type "!"
 lumi_click "$(button_x 1)" 46
 e2e_until "$E2E_TIMEOUT" eval '[ "$(cat "$long")" = old+! ]' || e2e_fail "the long file holds $(cat "$long")"
