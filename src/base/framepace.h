@@ -29,6 +29,7 @@ struct framepace {
     // when nothing waits.
     int64_t due(int64_t now) const;
     // Window thread, under the lock the changes are made under, just before
-    // it takes them: a change after this wakes it again.
+    // it takes them: a change after this wakes it again. Also the thread
+    // whose wake-up could not be sent, so that the next change tries again.
     void taken();
 };

@@ -18,8 +18,6 @@
 
 namespace {
 
-using reader = fuzzreader;
-
 fuzzplatform* plat;
 DavidDlg* dlg;
 editview* ref;
@@ -48,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wrotefiles = false;
     pendinglead = 0;
     sent.clear();
-    reader in{data, size};
+    fuzzreader in{data, size};
     int steps = 0;
     while (in.more() && steps++ < 200) {
         uint8_t op = in.byte();

@@ -17,8 +17,6 @@
 
 namespace {
 
-using reader = fuzzreader;
-
 fuzzplatform* plat;
 DavidDlg* dlg;
 editview* ref;
@@ -26,14 +24,14 @@ CLRS232* port;
 
 // Identities: a few small ones so that frames of one transfer meet, 0 (none)
 // and arbitrary ones.
-int64_t pickid(reader& in) {
+int64_t pickid(fuzzreader& in) {
     uint8_t k = in.byte();
     if (k < 0xF0) return int64_t(k % 4);
     return int64_t(in.word(8));
 }
 
 // Sizes: small ones, the packet edges, the limits and arbitrary 64-bit ones.
-int64_t picksize(reader& in) {
+int64_t picksize(fuzzreader& in) {
     uint8_t k = in.byte();
     switch (k % 8) {
     case 0: return int64_t(in.word(2));
@@ -45,7 +43,7 @@ int64_t picksize(reader& in) {
     }
 }
 
-void frame(std::string& out, reader& in, bool header) {
+void frame(std::string& out, fuzzreader& in, bool header) {
     uint8_t f[framesize] = {};
     int64_t id = pickid(in);
     if (header) {
@@ -126,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetreceiver();
     port->rxfill = 0;
     port->rxused = 0;
-    reader in{data, size};
+    fuzzreader in{data, size};
     std::string stream;   // bytes on the wire not yet read
     int steps = 0;
     while (in.more() && steps++ < 300) {

@@ -454,7 +454,6 @@ bool gtkoptions(int* argc, char*** argv) {
 }
 
 void gtkstart(int* argc, char*** argv) {
-    g_setenv("GDK_GL", "disable", FALSE);   // for a start that skipped gtkoptions
     gtk_init(argc, argv);
 }
 

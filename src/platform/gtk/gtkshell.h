@@ -7,7 +7,8 @@
 class DavidDlg;
 
 // Takes GTK's own options (--display, --class, ...) out of the command line
-// without opening a display. False when one of them is malformed.
+// without opening a display, and tells GDK to leave OpenGL alone. Called
+// before gtkstart. False when one of the options is malformed.
 bool gtkoptions(int* argc, char*** argv);
 
 // Initialises GTK from the command line (GTK's own options only) and opens

@@ -39,8 +39,6 @@ void setrate(termios2& t, int baud) {
 }
 } // namespace
 
-
-
 int serialopen(const char* path, int baud) {
     if (!path || baud <= 0) return fail(EINVAL);
     // O_NONBLOCK: a port without CLOCAL would otherwise wait in open() for

@@ -123,7 +123,6 @@ long readnow(slot& s, void* buf, size_t n) {
 
 } // namespace
 
-
 int serialopen(const char* path, int baud) {
     if (!path || !*path || baud <= 0) return fail(EINVAL);
     std::wstring name = devicename(path);
