@@ -48,6 +48,7 @@ void pyinput::placepinyin(int32_t digit, int32_t record) {
 }
 
 int32_t pyinput::pinyinpage(int32_t p) {
+    readtables();
     candidatesshown = 1;
     int32_t n = complen();
     if (n == 0) return p;
@@ -68,6 +69,7 @@ int32_t pyinput::pinyinpage(int32_t p) {
 // over the page on display (six, or what the last page held) and show the
 // six before it. From the first page there is nothing before: it stays.
 void pyinput::previouspage() {
+    readtables();
     candidatesshown = 1;
     int32_t n = complen();
     if (n == 0) return;
@@ -92,6 +94,7 @@ void pyinput::previouspage() {
 }
 
 void pyinput::associate() {
+    readtables();
     candidatesshown = 1;
     int32_t digit = 6;
     const imetables& t = imedata();
@@ -128,6 +131,7 @@ void pyinput::associate() {
 }
 
 bool pyinput::wubilookup() {
+    readtables();
     int32_t n = complen();
     if (n == 0) return false;
     candidatesshown = 1;

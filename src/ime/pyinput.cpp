@@ -37,6 +37,18 @@ const char* pyinput::modename(int32_t m) {
 }
 
 pyinput::pyinput() {
+    list1 = new digiselview(0, 5);
+    list2 = new digiselview(6, 9);
+    left = 0;
+    right = windowio.width();
+    layoutcandidates();
+}
+
+// The tables are read (checked and indexed) at the first lookup, not at
+// start: a session that never turns the input method on never touches them.
+void pyinput::readtables() {
+    if (tablesread) return;
+    tablesread = true;
     const imetables& t = imedata();
     chartable = t.chartable;
     charcount = t.charcount;
@@ -48,11 +60,6 @@ pyinput::pyinput() {
     wubicount = t.wubicount;
     wubioffsets = t.wubioffsets;
     wubicodes = t.wubicodes;
-    list1 = new digiselview(0, 5);
-    list2 = new digiselview(6, 9);
-    left = 0;
-    right = windowio.width();
-    layoutcandidates();
 }
 
 pyinput::~pyinput() {

@@ -47,17 +47,19 @@ class pyinput : public amyview {
 public:
     int32_t cellsize = 24;              // cell width of the strip's own texts; set by draw
 
-    // The tables (see imetables.h) with their counts.
-    const uint8_t* chartable;
-    int32_t charcount;
-    const uint8_t* pinyincodes;
-    const uint8_t* hintcodes;
-    const int32_t* pinyinchars;
-    const int32_t* hintchars;
-    const uint8_t* wubitext;
-    int32_t wubicount;
-    const int32_t* wubioffsets;
-    const uint8_t* wubicodes;
+    // The tables (see imetables.h) with their counts; empty until
+    // readtables, which every lookup calls first.
+    bool tablesread = false;
+    const uint8_t* chartable = nullptr;
+    int32_t charcount = 0;
+    const uint8_t* pinyincodes = nullptr;
+    const uint8_t* hintcodes = nullptr;
+    const int32_t* pinyinchars = nullptr;
+    const int32_t* hintchars = nullptr;
+    const uint8_t* wubitext = nullptr;
+    int32_t wubicount = 0;
+    const int32_t* wubioffsets = nullptr;
+    const uint8_t* wubicodes = nullptr;
 
     char composition[200] = {};         // typed letters, at most 7 in use
     int32_t scanpos = 0;                // pinyin index record after the last one shown
@@ -74,6 +76,8 @@ public:
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;
+    // Takes the built-in tables into the fields above, once.
+    void readtables();
     // Places the strip and both lists for the strip's current right edge.
     void layoutcandidates();
 

@@ -9,7 +9,10 @@
 namespace {
 struct ime : ::testing::Test {
     pyinput p;
-    void SetUp() override { candidatesshown = 0; }
+    void SetUp() override {
+        candidatesshown = 0;
+        p.readtables();
+    }
     void compose(const char* s) {
         memset(p.composition, 0, sizeof p.composition);
         strcpy(p.composition, s);
