@@ -18,7 +18,58 @@ void add(damagelist& out, int32_t x0, int32_t x1, int32_t y) {
     }
     out.rects[out.count++] = {x0, y, x1 - x0 + 1, 1};
 }
+// Two lanes of multiply and xor-shift steps, each a bijection of its lane,
+// so a band that differs from another in one pixel pair always hashes
+// differently; more differences collide with chance 2^-64.
+uint64_t step(uint64_t h, uint64_t v, uint64_t k) {
+    h = (h ^ v) * k;
+    return h ^ (h >> 29);
+}
+
+uint64_t bandhash(const uint32_t* p, int32_t n) {
+    constexpr uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x, y;
+        std::memcpy(&x, p + i, 8);
+        std::memcpy(&y, p + i + 2, 8);
+        a = step(a, x, k1);
+        b = step(b, y, k2);
+    }
+    for (; i < n; i++) a = step(a, p[i], k1);
+    return step(a, (b << 32) | (b >> 32), k2);
+}
 } // namespace
+
+void takedamage(mysurface& s, shownhashes& shown, damagelist& out) {
+    out.count = 0;
+    int32_t w = s.width, h = s.height;
+    if (w <= 0 || h <= 0) return;
+    bool fresh = shown.width != w || shown.height != h;
+    if (fresh) {
+        shown.width = w;
+        shown.height = h;
+        shown.bands = (w + damageband - 1) / damageband;
+        shown.hashes.assign(size_t(shown.bands) * size_t(h), 0);
+    }
+    for (int32_t y = 0; y < h; y++) {
+        if (!s.drawnrows[y] && !fresh) continue;
+        s.drawnrows[y] = 0;
+        uint64_t* was = shown.hashes.data() + size_t(y) * size_t(shown.bands);
+        int32_t first = -1, last = -1;
+        for (int32_t b = 0; b < shown.bands; b++) {
+            int32_t x = b * damageband;
+            uint64_t now = bandhash(s.rows[y] + x, std::min(damageband, w - x));
+            if (now == was[b] && !fresh) continue;
+            was[b] = now;
+            if (first < 0) first = b;
+            last = b;
+        }
+        if (first >= 0 && !fresh) add(out, first * damageband, std::min(w, (last + 1) * damageband) - 1, y);
+    }
+    if (fresh) out.rects[out.count++] = {0, 0, w, h};
+}
 
 void takedamage(mysurface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out) {
     out.count = 0;

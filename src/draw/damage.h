@@ -8,6 +8,7 @@
 #pragma once
 #include "draw/mysurface.h"
 #include <cstdint>
+#include <vector>
 
 struct damagerect {
     int32_t x = 0, y = 0, w = 0, h = 0;   // surface pixels; w, h > 0
@@ -27,3 +28,20 @@ struct damagelist {
 // made for a new size); the whole surface is copied and is the one
 // rectangle. Clears the surface's drawn rows. Caller holds the ui lock.
 void takedamage(mysurface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out);
+
+// The other way to know what the screen shows, for a platform that paints
+// straight from the surface and keeps no copy of it: a hash of every band of
+// damageband pixels of every row as last presented. A change is found to
+// its bands, not to its pixels: a little more travels to the display, and
+// the window's picture is held once instead of twice.
+constexpr int32_t damageband = 64;
+
+struct shownhashes {
+    int32_t width = 0, height = 0;   // of the surface last hashed; 0: nothing shown yet
+    int32_t bands = 0;               // per row
+    std::vector<uint64_t> hashes;    // height x bands
+};
+
+// As above; the whole surface is the one rectangle when its size differs
+// from the hashed one. Set shown.width to 0 to have everything shown again.
+void takedamage(mysurface& s, shownhashes& shown, damagelist& out);

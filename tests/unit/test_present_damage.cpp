@@ -21,11 +21,14 @@ namespace {
 
 constexpr uint32_t garbage = 0x12345678;
 
-// The platform's side: the copy takedamage keeps, and the screen that only
-// sees the rectangles.
+// The platform's side: the copy takedamage keeps (or, byhash, the hashes of
+// what was shown, the rectangles then copied from the surface itself), and
+// the screen that only sees the rectangles.
 struct display {
+    bool byhash = false;
     int32_t w = 0, h = 0, stride = 0;
     std::vector<uint32_t> copy, screen;
+    shownhashes shown;
     int64_t area = 0;   // pixels sent by the last presentation
 
     void present() {
@@ -40,14 +43,18 @@ struct display {
             screen.assign(size_t(w) * size_t(h), garbage);
         }
         damagelist d;
-        takedamage(s, copy.data(), stride, fresh, d);
+        if (byhash)
+            takedamage(s, shown, d);
+        else
+            takedamage(s, copy.data(), stride, fresh, d);
         area = 0;
         for (int32_t i = 0; i < d.count; i++) {
             const damagerect& r = d.rects[i];
             ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= w && r.y + r.h <= h);
             for (int32_t y = r.y; y < r.y + r.h; y++)
                 for (int32_t x = r.x; x < r.x + r.w; x++)
-                    screen[size_t(y) * size_t(w) + size_t(x)] = copy[size_t(y) * size_t(stride) + size_t(x)];
+                    screen[size_t(y) * size_t(w) + size_t(x)] =
+                        byhash ? s.rows[y][x] : copy[size_t(y) * size_t(stride) + size_t(x)];
             area += int64_t(r.w) * r.h;
         }
     }
@@ -83,7 +90,7 @@ struct step {
     bool small;   // one key's worth: must send a small part of the window
 };
 
-TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) {
+void screenfromchanges(bool byhash) {
     headless* p = new headless;
     theplatform = p;
     DavidDlg* dlg = new DavidDlg;
@@ -130,6 +137,7 @@ TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) {
         {"nothing", [](headless*, DavidDlg*) {}, true},
     };
     display screen;
+    screen.byhash = byhash;
     screen.present();
     ASSERT_EQ(screen.differing(), 0u);
     for (const step& s : steps) {
@@ -146,6 +154,9 @@ TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) {
     screen.present();
     EXPECT_EQ(screen.area, 0);
 }
+
+TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) { screenfromchanges(false); }
+TEST(presentdamage, ScreenFromHashedBandsEqualsTheWholeSurface) { screenfromchanges(true); }
 
 // takedamage on a bare surface: what is compared, what comes back.
 TEST(presentdamage, RectanglesCoverExactlyWhatChanged) {
@@ -203,6 +214,66 @@ TEST(presentdamage, RectanglesCoverExactlyWhatChanged) {
     EXPECT_EQ(last.y + last.h, 88);
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), s.pixels));
     cursurface = before;
+}
+
+// The hashed form finds changes to their bands of damageband pixels.
+TEST(presentdamage, HashedBandsCoverWhatChanged) {
+    struct change {
+        const char* what;
+        std::function<void(mysurface&)> draw;
+        std::vector<damagerect> expect;
+    };
+    const std::vector<change> changes = {
+        {"nothing", [](mysurface&) {}, {}},
+        {"a pixel in the first band", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {{0, 7, 64, 1}}},
+        {"a pixel drawn over with the same colour", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {}},
+        {"drawn and drawn back", [](mysurface& s) {
+             s.putpixel(9, 9, 0xFF0000FF);
+             s.putpixel(9, 9, 0xFFFFFFFF);
+         }, {}},
+        {"the last pixel of the short last band", [](mysurface& s) { s.putpixel(149, 3, 0xFF010101); },
+         {{128, 3, 22, 1}}},
+        {"one bit of one colour", [](mysurface& s) { s.putpixel(70, 50, 0xFFFFFFFE); }, {{64, 50, 64, 1}}},
+        {"rows one below the other, bands apart", [](mysurface& s) {
+             s.putpixel(3, 20, 0xFF000000);
+             s.putpixel(140, 21, 0xFF000000);
+         }, {{0, 20, 150, 2}}},
+        {"two pixels", [](mysurface& s) {
+             s.putpixel(10, 30, 0xFF112233);
+             s.putpixel(11, 30, 0xFF445566);
+         }, {{0, 30, 64, 1}}},
+        {"the two swapped", [](mysurface& s) {
+             s.putpixel(10, 30, 0xFF445566);
+             s.putpixel(11, 30, 0xFF112233);
+         }, {{0, 30, 64, 1}}},
+        {"a tint", [](mysurface& s) { s.tint(0x80FF0000); }, {{0, 0, 150, 90}}},
+    };
+    mysurface s;
+    s.resize(150, 90);
+    shownhashes shown;
+    damagelist d;
+    takedamage(s, shown, d);
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.rects[0].w * d.rects[0].h, 150 * 90);
+    for (const change& c : changes) {
+        c.draw(s);
+        takedamage(s, shown, d);
+        ASSERT_EQ(size_t(d.count), c.expect.size()) << c.what;
+        for (size_t i = 0; i < c.expect.size(); i++) {
+            const damagerect &got = d.rects[i], &want = c.expect[i];
+            EXPECT_TRUE(got.x == want.x && got.y == want.y && got.w == want.w && got.h == want.h)
+                << c.what << ": " << got.x << "," << got.y << " " << got.w << "x" << got.h;
+        }
+    }
+    // A new size is shown whole; so is everything once the hashes are dropped.
+    s.resize(120, 40);
+    takedamage(s, shown, d);
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.rects[0].w * d.rects[0].h, 120 * 40);
+    shown.width = 0;
+    takedamage(s, shown, d);
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.rects[0].w * d.rects[0].h, 120 * 40);
 }
 
 } // namespace

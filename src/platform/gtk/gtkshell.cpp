@@ -58,15 +58,14 @@ double firstclickx = 0, firstclicky = 0;
 
 bool onwindowthread() { return std::this_thread::get_id() == windowthread; }
 
-// The picture as the window last showed it (or is about to show it, once a
-// queued draw runs): every paint copies from here, never from the surface
-// itself, so what reaches the screen is always what takedamage compared the
-// surface with. RGB24 reads each 32-bit pixel as 0xXXRRGGBB in native order,
-// the surface's 0xAARRGGBB with the alpha byte ignored: no conversion.
-cairo_surface_t* shown = nullptr;
+// What the window shows (or is about to show, once a queued draw runs), as
+// hashes of the surface's rows: every paint takes the changes and copies
+// from the surface itself under one hold of the ui lock, so what reaches the
+// screen is always what takedamage compared. No second picture is kept.
+shownhashes shown;
 
-// Draws pending views, then brings `shown` up to date with the surface and
-// answers where it changed. Caller holds the ui lock.
+// Draws pending views, then compares the surface with what the window shows
+// and answers where it changed. Caller holds the ui lock.
 void takechanges(damagelist& out) {
     out.count = 0;
     pace.taken();
@@ -75,31 +74,28 @@ void takechanges(damagelist& out) {
     painting = false;
     mysurface& s = mainwin->surface;
     if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0) return;
-    bool fresh = !shown || cairo_image_surface_get_width(shown) != s.width ||
-                 cairo_image_surface_get_height(shown) != s.height;
-    if (fresh) {
-        if (shown) cairo_surface_destroy(shown);
-        shown = cairo_image_surface_create(CAIRO_FORMAT_RGB24, s.width, s.height);
-        if (cairo_surface_status(shown) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(shown);
-            shown = nullptr;
-            return;
-        }
-    }
-    cairo_surface_flush(shown);
-    auto* copy = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shown));
-    takedamage(s, copy, cairo_image_surface_get_stride(shown) / 4, fresh, out);
-    cairo_surface_mark_dirty(shown);
+    takedamage(s, shown, out);
 }
 
-// Copies the shown picture into a cairo context whose origin is the area's
-// corner, within the context's clip.
-void paintshown(cairo_t* cr) {
-    if (!shown) return;
+// Copies the surface into a cairo context whose origin is the area's
+// corner, within the context's clip. RGB24 reads each 32-bit pixel as
+// 0xXXRRGGBB in native order, the surface's 0xAARRGGBB with the alpha byte
+// ignored: no conversion. Caller holds the ui lock.
+void paintsurface(cairo_t* cr) {
+    mysurface& s = mainwin->surface;
+    if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0 ||
+        cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, s.width) != s.width * 4)
+        return;
+    cairo_surface_t* image = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(s.pixels), CAIRO_FORMAT_RGB24, s.width, s.height, s.width * 4);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, shown, 0, 0);
-    cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(shown), cairo_image_surface_get_height(shown));
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_rectangle(cr, 0, 0, s.width, s.height);
     cairo_fill(cr);
+    // Nothing of cairo's may keep reading the pixels after the lock is let go.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_surface_finish(image);
+    cairo_surface_destroy(image);
 }
 
 void queuechanges(const damagelist& d) {
@@ -134,7 +130,7 @@ gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
             gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
     }
     cairo_region_destroy(inside);
-    paintshown(cr);
+    paintsurface(cr);
     return TRUE;
 }
 
@@ -169,7 +165,7 @@ void paintnow() {
         cairo_t* cr = gdk_drawing_context_get_cairo_context(ctx);
         cairo_save(cr);
         cairo_translate(cr, x, y);
-        paintshown(cr);
+        paintsurface(cr);
         cairo_restore(cr);
         gdk_window_end_draw_frame(top, ctx);
     } else {
