@@ -12,6 +12,7 @@
 #include "app/liveoptions.h"
 #include "base/uilock.h"
 #include "platform/gtk/gtkdesktop.h"
+#include "platform/gtk/gtktitle.h"
 #include "base/platform.h"
 #include "base/clock.h"
 #include "base/framepace.h"
@@ -394,6 +395,10 @@ void onmenushow(GtkWidget*, gpointer) {
 
 GtkWidget* buildheader() {
     GtkWidget* bar = gtk_header_bar_new();
+    // The window takes its title from the bar's (the name the desktop and
+    // the taskbar show); the custom title, set first, keeps the bar from
+    // drawing it with a label.
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(bar), titlewidget("lumi串口工具"));
     gtk_header_bar_set_title(GTK_HEADER_BAR(bar), "lumi串口工具");
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(bar), TRUE);
     // The dialog has a close box only: no minimise or maximise.
