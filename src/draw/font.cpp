@@ -22,12 +22,31 @@ uint16_t codecopy[glyphsmax];         // aligned copy of the built-in code table
 size_t codecount = 0;
 bool indexed = false;
 
-void buildindex() {
+// Takes the glyphs' offsets from a table of fontcount + 1 entries when it
+// fits the stream: starting at 0, even, never going back, ending at its end.
+// Anything else leaves them to the scan.
+bool takeoffsets(const blob& table) {
+    if (table.size != 4 * (size_t(fontcount) + 1)) return false;
+    int32_t last = 0;
+    for (size_t g = 0; g <= fontcount; g++) {
+        const uint8_t* p = table.data + 4 * g;
+        int64_t v = int64_t(uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24));
+        if (v < last || v > fontbytes || v % 2 != 0 || (g == 0 && v != 0)) return false;
+        offsets[g] = int32_t(v);
+        last = int32_t(v);
+    }
+    return last == fontbytes;
+}
+
+// Indexes the codes; the offsets come from the table when one is given and
+// fits, else from a walk over the whole stream.
+void buildindex(const blob* offsettable = nullptr) {
     std::memset(codeindex, 0xFF, sizeof codeindex);
     // The first entry of a code wins, as a search from the front would find it.
     for (int i = fontcount - 1; i >= 0; i--) codeindex[fontcodes[i]] = int16_t(i);
-    for (size_t g = 0; g <= fontcount; g++) offsets[g] = fontbytes;
     indexed = true;
+    if (offsettable && takeoffsets(*offsettable)) return;
+    for (size_t g = 0; g <= fontcount; g++) offsets[g] = fontbytes;
     int glyph = 0;
     offsets[0] = 0;
     for (int32_t k = 0; k + 1 < fontbytes && glyph < fontcount; k += 2) {
@@ -39,22 +58,27 @@ void buildindex() {
     // Glyphs the stream does not reach start at its end and draw nothing.
     for (int g = glyph + 1; g <= fontcount; g++) offsets[g] = fontbytes;
 }
-} // namespace
 
-void bindfontdata(const uint16_t* codes, uint16_t count, const uint8_t* glyphs, int32_t bytes) {
+void bind(const uint16_t* codes, uint16_t count, const uint8_t* glyphs, int32_t bytes, const blob* offsettable) {
     fontcodes = codes;
     fontcount = count;
     fontglyphs = glyphs;
     fontbytes = bytes;
-    buildindex();
+    buildindex(offsettable);
+}
+} // namespace
+
+void bindfontdata(const uint16_t* codes, uint16_t count, const uint8_t* glyphs, int32_t bytes) {
+    bind(codes, count, glyphs, bytes, nullptr);
 }
 
 void bindfont() {
     static std::once_flag once;
-    static blob glyphs;
+    static blob glyphs, offsettable;
     std::call_once(once, [] {
         blob codes = LUMI_BLOB(font_codes);
         glyphs = LUMI_BLOB(font_glyphs);
+        offsettable = LUMI_BLOB(font_offsets);
         codecount = std::min(codes.size / 2, glyphsmax - 1);
         for (size_t i = 0; i < codecount; i++)
             codecopy[i] = uint16_t(codes.data[2 * i] | (codes.data[2 * i + 1] << 8));
@@ -62,7 +86,7 @@ void bindfont() {
     // Every surface binds the built-in tables; the index is rebuilt only when
     // something else was bound in between.
     if (fontcodes == codecopy && fontglyphs == glyphs.data && fontcount == codecount) return;
-    bindfontdata(codecopy, uint16_t(codecount), glyphs.data, int32_t(glyphs.size));
+    bind(codecopy, uint16_t(codecount), glyphs.data, int32_t(glyphs.size), &offsettable);
 }
 
 int fontindex(uint16_t code) {

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Generates lumi's built-in stroke font: data/font/codes.bin and data/font/glyphs.bin.
+"""Generates lumi's built-in stroke font: data/font/codes.bin, data/font/glyphs.bin
+and data/font/offsets.bin.
 
 Run through tools/font/generate.sh (Debian's /usr/bin/python3 with its numpy,
 scipy, PIL and skimage). The output depends only on the installed source
@@ -719,6 +720,13 @@ def main():
         f.write(codes)
     with open(os.path.join(outdir, 'glyphs.bin'), 'wb') as f:
         f.write(stream)
+    # Where each glyph starts, and the end: lumi finds its glyphs without
+    # reading the whole stream at start.
+    offsets = [0]
+    for _, g in glyphs:
+        offsets.append(offsets[-1] + len(encode(g)))
+    with open(os.path.join(outdir, 'offsets.bin'), 'wb') as f:
+        f.write(b''.join(struct.pack('<I', o) for o in offsets))
     nstrokes = sum(len(g) for _, g in glyphs)
     print('%d glyphs, %d strokes, %d points, %d bytes' % (len(glyphs), nstrokes, len(stream) // 2, len(stream)))
 
