@@ -90,21 +90,22 @@ void releaseheld() {
     receivepending(true);
 }
 
-constexpr int32_t readunit = 64;         // a read gathers at least this much while bytes keep coming
-constexpr int32_t readmax = 4096;        // one read takes at most this (the tty's own buffer size)
-constexpr int32_t readbatch = 65536;     // bytes read before the processing runs once
-constexpr int firstwaitms = 325;         // a silent line: one read waits this long
-constexpr int gapwaitms = 5;             // gap that ends a read while fewer than readunit came
+constexpr int32_t readunit = 64;         // a batch gathers at least this much while bytes keep coming
+constexpr int32_t takemax = 65536;       // one take from the reader brings at most this
+constexpr int32_t readbatch = 65536;     // bytes taken before the processing runs once
+constexpr int firstwaitms = 325;         // a silent line: one take waits this long
+constexpr int gapwaitms = 5;             // gap that ends a batch while fewer than readunit came
 constexpr int writeslicems = 100;        // a stalled write looks at active this often
 constexpr int writestallms = 2000;       // a line that takes no byte this long fails the write
 constexpr size_t configmax = 4096;       // bytes of lumi.txt looked at
 
-// Reads once into the buffer at rxfill, then compacts as the buffer's
-// thresholds say. Answers what serialread answered. readlock held.
-long readinto(CLRS232* s, int waitms, int wakefd) {
+// Takes what the reader has read into the buffer at rxfill, then compacts as
+// the buffer's thresholds say. Answers what the reader's take answered.
+// readlock held.
+long readinto(CLRS232* s, int waitms) {
     int32_t room = rxcapacity - s->rxfill;
-    int32_t want = room < readmax ? room : readmax;
-    long n = serialread(s->hcom, s->rxbuf + s->rxfill, size_t(want), waitms, wakefd);
+    int32_t want = room < takemax ? room : takemax;
+    long n = s->reader.take(s->rxbuf + s->rxfill, size_t(want), waitms);
     if (n <= 0) return n;
     // The capture log sees every byte before a compaction may drop any.
     if (receivetap* t = currenttap()) t->read(s->rxbuf + s->rxfill, int32_t(n));
@@ -179,6 +180,7 @@ void watchstep(CLRS232* s) {
         s->rxused = 0;
         s->opened = 1;
     }
+    s->reader.start(fd);
     {
         std::lock_guard<std::mutex> lk(s->idlelock);
         s->watching = 0;
@@ -204,15 +206,9 @@ void showopenfailure(const char* name, int err, int baud) {
 }
 } // namespace
 
-CLRS232::CLRS232() {
-    rxbuf = new char[rxcapacity];
-    wakefd = wakeopen();
-}
+CLRS232::CLRS232() { rxbuf = new char[rxcapacity]; }
 
-CLRS232::~CLRS232() {
-    delete[] rxbuf;
-    wakeclose(wakefd);
-}
+CLRS232::~CLRS232() { delete[] rxbuf; }
 
 void CLRS232::run() {
     for (;;) {
@@ -243,22 +239,19 @@ bool CLRS232::onidle(int32_t) {
         if (!active.load() || hcom < 0) return true;
         gen = generation.load();
         processing = onreceive;
-        // The first bytes may be long in coming; then the read goes on while
+        // The first bytes may be long in coming; then the batch goes on while
         // bytes follow within a few milliseconds, up to the read unit; and
-        // whatever more is already waiting is taken at once, up to a batch.
-        long n = readinto(this, firstwaitms, wakefd);
+        // whatever more the reader already has is taken at once, up to a batch.
+        long n = readinto(this, firstwaitms);
         if (n > 0) {
             got += int32_t(n);
-            while (got < readunit && (n = readinto(this, gapwaitms, wakefd)) > 0) got += int32_t(n);
-            while (n > 0 && got < readbatch && (n = readinto(this, 0, -1)) > 0) got += int32_t(n);
+            while (got < readunit && (n = readinto(this, gapwaitms)) > 0) got += int32_t(n);
+            while (n > 0 && got < readbatch && (n = readinto(this, 0)) > 0) got += int32_t(n);
         }
         if (n < 0) {
-            if (serialgone()) gone = true;
+            if (reader.failgone) gone = true;
             else failed = true;
         }
-    }
-    if (got == 0) {
-        wakedrain(wakefd);   // a close's wake-up, spent
     }
     if (got > 0) lastbytes = std::chrono::steady_clock::now();
     if (got > 0 && processing) processing(uint32_t(got));
@@ -358,6 +351,7 @@ bool rs232open() {
         return false;
     }
     s->dcb.baudrate = baud;
+    s->reader.start(s->hcom);
     {
         std::lock_guard<std::mutex> lk(s->idlelock);
         s->active = 1;
@@ -381,9 +375,10 @@ void rs232close() {
     if (!s || !s->active.load() || !s->opened.load()) return;
     s->opened = 0;
     s->active = 0;
-    // A read waiting for bytes ends at once, a stalled write within its
-    // slice; only then is the descriptor released.
-    wakepost(s->wakefd);
+    // The reader lets go of the descriptor and a take waiting for bytes
+    // ends at once, a stalled write within its slice; only then is the
+    // descriptor released.
+    s->reader.stop();
     std::lock_guard<std::mutex> wl(s->writelock);
     std::lock_guard<std::mutex> rl(s->readlock);
     serialclose(s->hcom);

@@ -5,14 +5,17 @@
 //
 // Threads and locks
 //   rs232open, rs232close and the buttons run on the window thread with the ui
-//   lock held. The serial thread reads the port without any lock of the ui
+//   lock held. The reader's thread (serial/portreader.h) reads the open port
+//   into a ring; the serial thread takes from it without any lock of the ui
 //   and takes the ui lock around each piece it hands on. Writes from every
 //   thread (typed text, the receiver's replies, the file sender's frames) go
 //   through one write lock, so each request goes out whole. Lock order: ui
 //   lock, then the write lock, then the read lock; nobody takes the ui lock
-//   while holding one of the other two. Closing takes both of them, so the
-//   descriptor is never released while a read or write on it is running.
+//   while holding one of the other two. Closing stops the reader and takes
+//   both of them, so the descriptor is never released while a read or write
+//   on it is running.
 #pragma once
+#include "serial/portreader.h"
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -60,7 +63,7 @@ public:
     std::mutex writelock;                 // held across each whole write, and by closing
     std::mutex idlelock;                  // with idlewake: the thread sleeps while closed
     std::condition_variable idlewake;
-    int wakefd = -1;                      // eventfd: cuts a waiting read short on close
+    portreader reader;                    // reads the open port on a thread of its own
     std::atomic<uint32_t> generation{0};  // counts opens, so a stale hangup closes nothing
     std::thread thread;
 
@@ -69,7 +72,7 @@ public:
     CLRS232(const CLRS232&) = delete;
     CLRS232& operator=(const CLRS232&) = delete;
 
-    // The polling step: reads what the line has and runs onreceive over it.
+    // The polling step: takes what the reader has read and runs onreceive over it.
     // Returns true (there is always more to do while the port is open).
     bool onidle(int32_t count);
     // The thread's body: waits while the port is closed, watches a lost

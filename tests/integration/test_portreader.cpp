@@ -1,0 +1,97 @@
+// The port's reader on a real pseudo-terminal: it reads on while nobody
+// takes, stops at a full ring without losing a byte, hands the bytes before
+// a hangup over before the failure, and lets go of the line when stopped.
+#include "base/serialport.h"
+#include "serial/portreader.h"
+#include "testpty.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct line {
+    testpty pty;
+    int fd = -1;
+    line() {
+        if (pty.ok()) fd = serialopen(pty.path.c_str(), 115200);
+    }
+    ~line() {
+        if (fd >= 0) serialclose(fd);
+    }
+};
+
+// Takes until n bytes came or a take brought nothing for waitms.
+std::string takeall(portreader& r, size_t n, int waitms = 5000) {
+    std::string got;
+    char buf[65536];
+    while (got.size() < n) {
+        long k = r.take(buf, sizeof buf, waitms);
+        if (k <= 0) break;
+        got.append(buf, size_t(k));
+    }
+    return got;
+}
+
+TEST(portreader, AFullRingHoldsTheLineBackAndNothingIsLost) {
+    line l;
+    ASSERT_GE(l.fd, 0);
+    portreader r;
+    r.start(l.fd);
+    std::string sent;
+    for (size_t i = 0; sent.size() < 3 * size_t(ringcapacity); i++) sent += "line " + std::to_string(i) + "\r\n";
+    bool written = false;
+    std::thread writer([&] { written = writeall(l.pty.master, sent); });
+    // Nobody takes for a while: the ring fills and the writer waits on the line.
+    usleep(300000);
+    std::string got = takeall(r, sent.size());
+    writer.join();
+    EXPECT_TRUE(written);
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+    r.stop();
+}
+
+TEST(portreader, BytesBeforeAHangupComeBeforeTheFailure) {
+    line l;
+    ASSERT_GE(l.fd, 0);
+    portreader r;
+    r.start(l.fd);
+    ASSERT_TRUE(writeall(l.pty.master, "abc"));
+    EXPECT_EQ(takeall(r, 3), "abc");
+    l.pty.closeslave();
+    l.pty.closemaster();
+    char buf[16];
+    EXPECT_EQ(r.take(buf, sizeof buf, 5000), -1);
+    EXPECT_TRUE(r.failgone);
+    // The failure is answered once.
+    EXPECT_EQ(r.take(buf, sizeof buf, 0), 0);
+    r.stop();
+}
+
+TEST(portreader, AStoppedReaderLetsGoOfTheLineAndStartsAfresh) {
+    line l;
+    ASSERT_GE(l.fd, 0);
+    portreader r;
+    r.start(l.fd);
+    // A take waiting for bytes ends when the reader stops.
+    long waited = 1;
+    std::thread taker([&] {
+        char buf[16];
+        waited = r.take(buf, sizeof buf, 60000);
+    });
+    usleep(100000);
+    r.stop();
+    taker.join();
+    EXPECT_EQ(waited, 0);
+    // Stopped, it reads nothing: the byte stays with the line for the next start.
+    ASSERT_TRUE(writeall(l.pty.master, "x"));
+    char buf[16];
+    EXPECT_EQ(r.take(buf, sizeof buf, 200), 0);
+    r.start(l.fd);
+    EXPECT_EQ(takeall(r, 1), "x");
+    r.stop();
+}
+
+} // namespace
