@@ -6,8 +6,8 @@
 #include <string>
 
 namespace {
-// A cell as tall as a title font's characters at 96 dpi. The strokes are
-// drawn twice, a pixel apart, as a title is set bold.
+// 20-pixel cells: smaller ones leave the stroke font's hanzi hard to read.
+// The strokes are drawn twice, a pixel apart, as a title is set bold.
 constexpr int32_t cell = 20;
 constexpr int32_t margin = 2;   // for the second stroke and points on the cell's edge
 
