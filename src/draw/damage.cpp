@@ -18,6 +18,7 @@ void add(damagelist& out, int32_t x0, int32_t x1, int32_t y) {
     }
     out.rects[out.count++] = {x0, y, x1 - x0 + 1, 1};
 }
+
 // Two lanes of multiply and xor-shift steps, each a bijection of its lane,
 // so a band that differs from another in one pixel pair always hashes
 // differently; more differences collide with chance 2^-64.
