@@ -52,7 +52,9 @@ void portreader::stop() {
 long portreader::take(char* buf, size_t n, int waitms) {
     std::unique_lock<std::mutex> lk(m);
     uint32_t g = generation;
-    if (used == 0 && !failed && waitms > 0)
+    // A stopped reader (or one whose device went away) brings nothing more:
+    // there is nothing to wait for.
+    if (used == 0 && !failed && waitms > 0 && fd >= 0)
         changed.wait_for(lk, std::chrono::milliseconds(waitms),
                          [&] { return used > 0 || failed || generation != g; });
     if (used > 0) {

@@ -33,8 +33,8 @@ public:
     // close drops what the driver still holds; a take waiting now returns 0.
     void stop();
     // Up to n bytes of what was read, waiting up to waitms (0: not at all)
-    // for the first. Answers the count, 0 when nothing came in time or the
-    // reading stopped, -1 when a read failed: failerr and failgone say how
+    // for the first, and not at all while stopped. Answers the count, 0
+    // when nothing came in time or the reading stopped, -1 when a read failed: failerr and failgone say how
     // (errno-style code; the device is gone). A failure is answered once,
     // after every byte read before it.
     long take(char* buf, size_t n, int waitms);

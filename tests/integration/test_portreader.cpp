@@ -11,13 +11,18 @@
 
 namespace {
 
-struct line {
+// A pty pair whose slave the reader reads, started in each test.
+struct portreadertest : ::testing::Test {
     testpty pty;
     int fd = -1;
-    line() {
+    portreader r;
+    void SetUp() override {
         if (pty.ok()) fd = serialopen(pty.path.c_str(), 115200);
+        ASSERT_GE(fd, 0);
+        r.start(fd);
     }
-    ~line() {
+    void TearDown() override {
+        r.stop();
         if (fd >= 0) serialclose(fd);
     }
 };
@@ -34,48 +39,36 @@ std::string takeall(portreader& r, size_t n, int waitms = 5000) {
     return got;
 }
 
-TEST(portreader, AFullRingHoldsTheLineBackAndNothingIsLost) {
-    line l;
-    ASSERT_GE(l.fd, 0);
-    portreader r;
-    r.start(l.fd);
+TEST_F(portreadertest, AFullRingHoldsTheLineBackAndNothingIsLost) {
     std::string sent;
     for (size_t i = 0; sent.size() < 3 * size_t(ringcapacity); i++) sent += "line " + std::to_string(i) + "\r\n";
     bool written = false;
-    std::thread writer([&] { written = writeall(l.pty.master, sent); });
-    // Nobody takes for a while: the ring fills and the writer waits on the line.
+    std::thread writer([&] { written = writeall(pty.master, sent); });
+    // Nobody takes for a while: the ring fills and the writer waits on the
+    // line (a loaded machine that fills less only makes the test weaker).
     usleep(300000);
     std::string got = takeall(r, sent.size());
     writer.join();
     EXPECT_TRUE(written);
     ASSERT_EQ(got.size(), sent.size());
     EXPECT_TRUE(got == sent);
-    r.stop();
 }
 
-TEST(portreader, BytesBeforeAHangupComeBeforeTheFailure) {
-    line l;
-    ASSERT_GE(l.fd, 0);
-    portreader r;
-    r.start(l.fd);
-    ASSERT_TRUE(writeall(l.pty.master, "abc"));
+TEST_F(portreadertest, BytesBeforeAHangupComeBeforeTheFailure) {
+    ASSERT_TRUE(writeall(pty.master, "abc"));
     EXPECT_EQ(takeall(r, 3), "abc");
-    l.pty.closeslave();
-    l.pty.closemaster();
+    pty.closeslave();
+    pty.closemaster();
     char buf[16];
     EXPECT_EQ(r.take(buf, sizeof buf, 5000), -1);
     EXPECT_TRUE(r.failgone);
     // The failure is answered once.
     EXPECT_EQ(r.take(buf, sizeof buf, 0), 0);
-    r.stop();
 }
 
-TEST(portreader, AStoppedReaderLetsGoOfTheLineAndStartsAfresh) {
-    line l;
-    ASSERT_GE(l.fd, 0);
-    portreader r;
-    r.start(l.fd);
-    // A take waiting for bytes ends when the reader stops.
+TEST_F(portreadertest, AStoppedReaderLetsGoOfTheLineAndStartsAfresh) {
+    // A take waiting for bytes ends when the reader stops (one that begins
+    // after the stop does not wait at all).
     long waited = 1;
     std::thread taker([&] {
         char buf[16];
@@ -86,12 +79,11 @@ TEST(portreader, AStoppedReaderLetsGoOfTheLineAndStartsAfresh) {
     taker.join();
     EXPECT_EQ(waited, 0);
     // Stopped, it reads nothing: the byte stays with the line for the next start.
-    ASSERT_TRUE(writeall(l.pty.master, "x"));
+    ASSERT_TRUE(writeall(pty.master, "x"));
     char buf[16];
-    EXPECT_EQ(r.take(buf, sizeof buf, 200), 0);
-    r.start(l.fd);
+    EXPECT_EQ(r.take(buf, sizeof buf, 60000), 0);
+    r.start(fd);
     EXPECT_EQ(takeall(r, 1), "x");
-    r.stop();
 }
 
 } // namespace
