@@ -278,7 +278,7 @@ lumi_start() {
   while [ -z "$LUMI_WID" ]; do
     kill -0 "$LUMI_PID" 2>/dev/null || { cat "$E2E_DIR/lumi.log" >&2; e2e_fail "lumi ended at start"; }
     [ "$(date +%s)" -ge "$end" ] && e2e_fail "no lumi window"
-    LUMI_WID=$(xdotool search --all --onlyvisible --pid "$LUMI_PID" --name 'lumi串口工具' 2>/dev/null | head -1)
+    LUMI_WID=$(xsearch --all --onlyvisible --pid "$LUMI_PID" --name 'lumi串口工具' | head -1)
     [ -n "$LUMI_WID" ] || sleep 0.1
   done
   e2e_until "$E2E_TIMEOUT" e2e_find_origin || e2e_fail "lumi's window shows no picture"
@@ -430,22 +430,44 @@ lumi_wait_exit() {
   LUMI_PID=""
 }
 
+# xsearch ARGS...: the ids `xdotool search ARGS` finds, one a line; nothing
+# when there is no such window. This Debian's xdotool dies on the X error
+# that a window destroyed in the middle of its search raises (GTK makes and
+# drops windows of its own while a dialog opens or closes), and then exits
+# as it does when nothing matched: a search that met an X error is made
+# again, so an empty answer means that no window matched. False when every
+# try met one.
+xsearch() {
+  local out try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    out=$(xdotool search "$@" 2>&1)
+    if ! printf '%s\n' "$out" | grep -q 'X Error'; then
+      printf '%s\n' "$out" | grep -E '^[0-9]+$'
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+
 # The X id of a visible window of lumi with the given title, waiting for it
 # to appear; empty when it does not.
 lumi_window() {
   local title=$1 id=""
   local end=$(( $(date +%s) + E2E_TIMEOUT ))
   while [ -z "$id" ] && [ "$(date +%s)" -lt "$end" ]; do
-    id=$(xdotool search --all --onlyvisible --pid "$LUMI_PID" --name "$title" 2>/dev/null | grep -v "^$LUMI_WID\$" | head -1)
+    id=$(xsearch --all --onlyvisible --pid "$LUMI_PID" --name "$title" | grep -v "^$LUMI_WID\$" | head -1)
     [ -n "$id" ] || sleep 0.1
   done
   echo "$id"
 }
 
 # True when no visible window of lumi has the given title (other than the
-# main window).
+# main window); false too when the search could not be made.
 lumi_nowindow() {
-  ! xdotool search --all --onlyvisible --pid "$LUMI_PID" --name "$1" 2>/dev/null | grep -qv "^$LUMI_WID\$"
+  local ids
+  ids=$(xsearch --all --onlyvisible --pid "$LUMI_PID" --name "$1") || return 1
+  ! printf '%s\n' "$ids" | grep -v "^$LUMI_WID\$" | grep -q .
 }
 
 # Puts a path into the file chooser titled $1 and confirms it. The path goes

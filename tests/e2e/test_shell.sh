@@ -127,7 +127,7 @@ done
 
 # The About box: F10 opens the window's menu, its mnemonic opens the box,
 # Esc closes it, and lumi goes on.
-menu_open() { xdotool search --onlyvisible --pid "$LUMI_PID" --class lumi 2>/dev/null | grep -vc "^$LUMI_WID\$" | grep -qv '^0$'; }
+menu_open() { xsearch --onlyvisible --pid "$LUMI_PID" --class lumi | grep -v "^$LUMI_WID\$" | grep -q .; }
 lumi_key F10
 e2e_until "$E2E_TIMEOUT" menu_open || e2e_fail "F10 did not open the window's menu"
 xdotool key a

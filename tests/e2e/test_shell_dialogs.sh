@@ -24,8 +24,8 @@ answer() {
   xdotool mousemove --sync "$X" $((Y + HEIGHT - 14)) click 1
 }
 
-visible() { xdotool search --all --onlyvisible --pid "$LUMI_PID" --name "$1" >/dev/null 2>&1; }
-gone() { ! visible "$1"; }
+visible() { [ -n "$(xsearch --all --onlyvisible --pid "$LUMI_PID" --name "$1")" ]; }
+gone() { local ids; ids=$(xsearch --all --onlyvisible --pid "$LUMI_PID" --name "$1") && [ -z "$ids" ]; }
 
 e2e_init
 lumi_start

@@ -208,7 +208,7 @@ touch stop
 wait "$E2E_PEER_PID" 2>/dev/null
 E2E_PEER_PID=""
 rm -f stop "$COM7" lumi.txt
-e2e_until "$E2E_TIMEOUT" eval '! xdotool search --onlyvisible --name "^lumi串口工具$" >/dev/null 2>&1' ||
+e2e_until "$E2E_TIMEOUT" eval 'ids=$(xsearch --onlyvisible --name "^lumi串口工具$") && [ -z "$ids" ]' ||
   e2e_fail "lumi.exe's window stayed"
 
 # --- the Linux lumi in the same state ------------------------------------------
