@@ -483,7 +483,8 @@ lumi_choose() {
   printf '%s' "$2" | xclip -selection clipboard -i
   for try in 1 2 3; do
     lumi_nowindow "$1" && return 0
-    xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+    # Keys go wherever the focus is: none unless the chooser has it.
+    xdotool windowfocus --sync "$dlg" 2>/dev/null || continue
     sleep 0.5   # the chooser takes its keys once it has settled
     xdotool key ctrl+l
     sleep 0.3

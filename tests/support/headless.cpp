@@ -1,5 +1,6 @@
 #include "headless.h"
 #include "app/daviddlg.h"
+#include "base/uilock.h"
 
 static bool take(std::deque<std::string>& q, std::string& path) {
     if (q.empty()) return false;
@@ -43,6 +44,10 @@ headless* startheadless(int w, int h) {
     // Objects of earlier starts in the same test process are left alone, as
     // the program never frees them either.
     static DavidDlg* dialog = nullptr;   // reachable, as the program keeps its dialog
+    // Under the ui lock: the program builds its window before any other
+    // thread runs, but here a serial thread of an earlier start may still
+    // run, and it reaches the window through the globals this replaces.
+    uiguard guard(uilock());
     headless* p = new headless;
     theplatform = p;
     dialog = new DavidDlg;
