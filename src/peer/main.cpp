@@ -315,6 +315,7 @@ int runterm() {
     std::thread(typelines).detach();
     receiving rx;
     rx.fileout = stderr;   // standard output belongs to the received text
+    rawstdout();
     rx.ontext = [](const char* p, size_t n) {
         std::string s = termshow->feed(p, n);
         std::fwrite(s.data(), 1, s.size(), stdout);

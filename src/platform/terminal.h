@@ -18,6 +18,10 @@ const char* portnameusage();
 bool terminalutf8();
 // Whether standard error is a terminal (a progress bar is drawn there).
 bool stderrterminal();
+// From now on standard output passes the bytes written to it as they are
+// (Windows' C runtime would turn each LF into CR LF, so a capture of received
+// CR LF lines would hold CR CR LF).
+void rawstdout();
 // From now on Ctrl+C, termination and hangup call onstop (from a signal
 // handler or, on Windows, the console's control thread: it may only set a
 // flag) instead of ending the process.

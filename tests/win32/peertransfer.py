@@ -3,18 +3,21 @@
 cable of two raw pseudo-terminals whose masters this script joins: COM7 of
 the Wine prefix is one slave, the Linux peer opens the other. A file of every
 byte value, several frames long, goes each way and must arrive
-byte-identical; the Windows side receives it under a Chinese name.
+byte-identical; the Windows side receives it under a Chinese name. Then
+lumi-peer.exe term prints received lines to a pipe byte for byte.
 
 usage: peertransfer.py LUMI-PEER.EXE    (WINEPREFIX set; LUMI_LINUX_PEER names
                                          the Linux lumi-peer, else the test is
                                          skipped with status 77)
 """
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from testpty import rawpty  # noqa: E402
@@ -24,7 +27,6 @@ LIMIT = 300   # seconds a program may take before the test gives up on it
 
 def joined(a, b, stop):
     """Copies a's master output to b's master, until stop is set."""
-    import select
     while not stop.is_set():
         r, _, _ = select.select([a], [], [], 0.1)
         if not r:
@@ -74,6 +76,20 @@ def finish(what, proc):
         raise AssertionError("%s: exit %d\nstdout: %s\nstderr: %s"
                              % (what, proc.returncode, out, err.decode("utf-8", "replace")))
     return out
+
+
+def untilseen(pipe, want, seconds):
+    """What the pipe gives until want appears in it or the time runs out."""
+    got = b""
+    end = time.monotonic() + seconds
+    while want not in got and time.monotonic() < end:
+        r, _, _ = select.select([pipe], [], [], 0.2)
+        if r:
+            data = os.read(pipe.fileno(), 65536)
+            if not data:
+                break
+            got += data
+    return got
 
 
 def main():
@@ -138,6 +154,22 @@ def main():
             if f.read() != back:
                 raise AssertionError("the file from the Linux lumi-peer arrived changed")
         print("the Linux lumi-peer sent %d bytes to lumi-peer.exe, byte-identical, as %s" % (len(back), name))
+
+        # term: received lines go to standard output as they came, a pipe or a
+        # file as much as the console; CR LF stays CR LF (not CR CR LF).
+        text = b"first line\r\nsecond\nthird\r\n"
+        term = subprocess.Popen(["wine", exe, "term", "COM7"], cwd=win, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        try:
+            os.write(sa, text)
+            printed = untilseen(term.stdout, text, 60)
+        finally:
+            term.kill()
+            term.communicate()
+        if text not in printed or b"\r\r" in printed:
+            raise AssertionError("lumi-peer.exe term printed %r for %r" % (printed, text))
+        print("lumi-peer.exe term printed the received lines byte for byte")
     finally:
         stop.set()
         for t in cable:

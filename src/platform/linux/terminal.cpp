@@ -21,6 +21,8 @@ bool terminalutf8() {
 
 bool stderrterminal() { return isatty(2); }
 
+void rawstdout() {}
+
 void catchstopsignals(void (*onstop)(int)) {
     struct sigaction sa {};
     sa.sa_handler = onstop;

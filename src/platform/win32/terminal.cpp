@@ -6,6 +6,9 @@
 #include "platform/terminal.h"
 #include "platform/win32/winerr.h"
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 namespace {
@@ -34,6 +37,11 @@ const char* portnameusage() {
 }
 
 bool terminalutf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
+void rawstdout() {
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
 
 bool stderrterminal() {
     DWORD mode = 0;
