@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   1. the normal build: unit, integration and end-to-end tests (Xvfb);
-#   2. unit and integration tests under AddressSanitizer + UndefinedBehaviorSanitizer;
+#   2. unit and integration tests under AddressSanitizer (leaks included) + UndefinedBehaviorSanitizer;
 #   3. the threaded integration tests under ThreadSanitizer;
 #   4. a short run of every fuzz target (clang + libFuzzer);
 #   5. the Windows edition, cross-built with mingw-w64, its tests under Wine.
@@ -22,7 +22,7 @@ step "AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S "$top" -B "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DLUMI_SANITIZE=address \
       -DLUMI_GUI=OFF -DLUMI_BENCH=OFF >/dev/null
 cmake --build "$top/build-asan" -j"$jobs"
-(cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" -L 'unit|integration' --timeout 600)
 
 step "ThreadSanitizer"

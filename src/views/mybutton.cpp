@@ -25,6 +25,10 @@ void mybutton::draw() {
     drawstring(w / 2 - (len * c) / 4, h / 2 - ch / 2, caption, c, ch);
 }
 
+buttongroup::~buttongroup() {
+    for (int32_t i = 0; i < count; i++) delete buttons[i];
+}
+
 void buttongroup::addbutton(const char* caption) {
     if (count >= maxbuttons) return;
     mybutton* b = new mybutton;

@@ -18,8 +18,13 @@ constexpr int maxbuttons = 100;
 
 class buttongroup : public amyview {
 public:
-    mybutton* buttons[maxbuttons] = {};
+    mybutton* buttons[maxbuttons] = {};   // owned
     int32_t count = 0;
+
+    buttongroup() = default;
+    ~buttongroup() override;
+    buttongroup(const buttongroup&) = delete;
+    buttongroup& operator=(const buttongroup&) = delete;
 
     // Adds a button at the end; ignored when the bar is full.
     void addbutton(const char* caption);

@@ -1,6 +1,8 @@
 #include "headless.h"
 #include "app/daviddlg.h"
+#include "app/bitmapwin.h"
 #include "base/uilock.h"
+#include <vector>
 
 static bool take(std::deque<std::string>& q, std::string& path) {
     if (q.empty()) return false;
@@ -40,17 +42,23 @@ bool headless::getclipboard(std::string& text) {
     return true;
 }
 
+void keepforever(const void* p) {
+    // Never destroyed: the leak check runs after static destructors.
+    static auto* kept = new std::vector<const void*>;
+    kept->push_back(p);
+}
+
 headless* startheadless(int w, int h) {
-    // Objects of earlier starts in the same test process are left alone, as
-    // the program never frees them either.
-    static DavidDlg* dialog = nullptr;   // reachable, as the program keeps its dialog
     // Under the ui lock: the program builds its window before any other
     // thread runs, but here a serial thread of an earlier start may still
     // run, and it reaches the window through the globals this replaces.
     uiguard guard(uilock());
     headless* p = new headless;
     theplatform = p;
-    dialog = new DavidDlg;
+    DavidDlg* dialog = new DavidDlg;
     dialog->oninitdialog(w, h);
+    keepforever(p);
+    keepforever(dialog);
+    keepforever(mainwin);
     return p;
 }

@@ -95,6 +95,9 @@ void screenfromchanges(bool byhash) {
     theplatform = p;
     DavidDlg* dlg = new DavidDlg;
     dlg->oninitdialog(850, 578);
+    keepforever(p);
+    keepforever(dlg);
+    keepforever(mainwin);
     editview* e = dlg->mainedit;
     e->enabled = 1;
     const std::vector<step> steps = {

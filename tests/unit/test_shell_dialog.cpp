@@ -25,6 +25,9 @@ DavidDlg* start(int32_t w, int32_t h) {
     theplatform = new headless;
     DavidDlg* d = new DavidDlg;
     d->oninitdialog(w, h);
+    keepforever(theplatform);
+    keepforever(d);
+    keepforever(mainwin);
     return d;
 }
 
@@ -82,6 +85,9 @@ TEST(dialogtest, EditorIsPlacedAndEnabledOnlyFromThreeHundredPixelsUp) {
 TEST(dialogtest, SizeChangesReLayOutEverythingButNothingBeforeStartup) {
     theplatform = new headless;
     DavidDlg* d = new DavidDlg;
+    keepforever(theplatform);
+    keepforever(d);
+    keepforever(mainwin);
     d->onsize(500, 400);
     EXPECT_EQ(d->ready, 0);
     EXPECT_EQ(mainwin->width, 10);
