@@ -42,10 +42,10 @@ bool headless::getclipboard(std::string& text) {
     return true;
 }
 
-void keepforever(const void* p) {
+void keepstart(DavidDlg* dialog) {
     // Never destroyed: the leak check runs after static destructors.
     static auto* kept = new std::vector<const void*>;
-    kept->push_back(p);
+    kept->insert(kept->end(), {theplatform, dialog, mainwin});
 }
 
 headless* startheadless(int w, int h) {
@@ -57,8 +57,6 @@ headless* startheadless(int w, int h) {
     theplatform = p;
     DavidDlg* dialog = new DavidDlg;
     dialog->oninitdialog(w, h);
-    keepforever(p);
-    keepforever(dialog);
-    keepforever(mainwin);
+    keepstart(dialog);
     return p;
 }

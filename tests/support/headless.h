@@ -26,11 +26,14 @@ struct headless : platform {
     bool leftshiftdown() override { return lshift; }
 };
 
-// Keeps p reachable for the rest of the test process. The program builds its
-// window once and keeps it through globals; a test that starts again replaces
-// those globals, and what the earlier start made (which a thread of it may
-// still use) would otherwise count as leaked.
-void keepforever(const void* p);
+class DavidDlg;
+
+// Keeps what a start made (the platform installed, the dialog, its window)
+// reachable for the rest of the test process. The program builds its window
+// once and keeps it through globals; a test that starts again replaces those
+// globals, and what the earlier start made (which a thread of it may still
+// use) would otherwise count as leaked.
+void keepstart(DavidDlg* dialog);
 
 // Builds the whole window as start-up does, on a w x h client area, with a
 // fresh headless platform installed. Returns that platform.

@@ -95,9 +95,7 @@ void screenfromchanges(bool byhash) {
     theplatform = p;
     DavidDlg* dlg = new DavidDlg;
     dlg->oninitdialog(850, 578);
-    keepforever(p);
-    keepforever(dlg);
-    keepforever(mainwin);
+    keepstart(dlg);
     editview* e = dlg->mainedit;
     e->enabled = 1;
     const std::vector<step> steps = {

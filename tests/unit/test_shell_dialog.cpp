@@ -25,9 +25,7 @@ DavidDlg* start(int32_t w, int32_t h) {
     theplatform = new headless;
     DavidDlg* d = new DavidDlg;
     d->oninitdialog(w, h);
-    keepforever(theplatform);
-    keepforever(d);
-    keepforever(mainwin);
+    keepstart(d);
     return d;
 }
 
@@ -85,9 +83,7 @@ TEST(dialogtest, EditorIsPlacedAndEnabledOnlyFromThreeHundredPixelsUp) {
 TEST(dialogtest, SizeChangesReLayOutEverythingButNothingBeforeStartup) {
     theplatform = new headless;
     DavidDlg* d = new DavidDlg;
-    keepforever(theplatform);
-    keepforever(d);
-    keepforever(mainwin);
+    keepstart(d);
     d->onsize(500, 400);
     EXPECT_EQ(d->ready, 0);
     EXPECT_EQ(mainwin->width, 10);
