@@ -1,20 +1,19 @@
 // Time to draw a screen-full of mixed ASCII and Chinese text with the built-in
 // font: 16 rows of 65 columns in 12 x 24 cells, as the editor shows them.
 #include "draw/font.h"
-#include "draw/mysurface.h"
-#include "draw/myview.h"
+#include "draw/surface.h"
+#include "draw/region.h"
 #include <benchmark/benchmark.h>
 #include <string>
 
 static void fullscreen(benchmark::State& state, const std::string& row) {
-    mysurface s;
+    surface s;
     s.resize(850, 578);
-    cursurface = &s;
     if (fontcount == 0) {
         state.SkipWithError("no built-in font");
         return;
     }
-    myview v{0, 90, 849, 577};
+    region v{0, 90, 849, 577, &s};
     for (auto _ : state) {
         s.color = 0xFFFFFFFF;
         v.fillview();

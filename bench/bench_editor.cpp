@@ -5,7 +5,7 @@
 // the window keeps answering.
 #include "nodesktop.h"
 #include "draw/font.h"
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "views/events.h"
 #include <benchmark/benchmark.h>
 #include <string>
@@ -27,15 +27,14 @@ std::string mixedline(unsigned i) {
     return s;
 }
 
-editview* fullbuffer() {
-    static editview* e = nullptr;
+editor* fullbuffer() {
+    static editor* e = nullptr;
     if (e) return e;
-    startnodesktop();
-    e = mainwin->mainedit;
+    e = startnodesktop().win.edit;
     std::string text;
     for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
     e->addreceived(text.data(), int32_t(text.size()));
-    mainwin->flushpending();
+    startnodesktop().win.flushpending();
     return e;
 }
 
@@ -45,7 +44,7 @@ void checkfont(benchmark::State& state) {
 } // namespace
 
 static void BM_Receive64WithDraw(benchmark::State& state) {
-    editview* e = fullbuffer();
+    editor* e = fullbuffer();
     checkfont(state);
     std::string feed;
     for (unsigned i = 0; feed.size() < 1 << 20; i++) feed += mixedline(i * 7 + 3);
@@ -53,7 +52,7 @@ static void BM_Receive64WithDraw(benchmark::State& state) {
     for (auto _ : state) {
         if (at + 64 > feed.size()) at = 0;
         e->addreceived(feed.data() + at, 64);
-        mainwin->flushpending();
+        startnodesktop().win.flushpending();
         at += 64;
     }
     state.counters["length"] = e->length;
@@ -62,7 +61,7 @@ static void BM_Receive64WithDraw(benchmark::State& state) {
 }
 
 static void BM_Receive64LayoutOnly(benchmark::State& state) {
-    editview* e = fullbuffer();
+    editor* e = fullbuffer();
     std::string feed;
     for (unsigned i = 0; feed.size() < 1 << 20; i++) feed += mixedline(i * 5 + 1);
     size_t at = 0;
@@ -71,12 +70,12 @@ static void BM_Receive64LayoutOnly(benchmark::State& state) {
         e->addreceived(feed.data() + at, 64);
         at += 64;
     }
-    mainwin->flushpending();
+    startnodesktop().win.flushpending();
     state.SetBytesProcessed(int64_t(state.iterations()) * 64);
 }
 
 static void BM_Receive4096WithDraw(benchmark::State& state) {
-    editview* e = fullbuffer();
+    editor* e = fullbuffer();
     checkfont(state);
     std::string feed;
     for (unsigned i = 0; feed.size() < 4 << 20; i++) feed += mixedline(i * 3 + 2);
@@ -84,14 +83,14 @@ static void BM_Receive4096WithDraw(benchmark::State& state) {
     for (auto _ : state) {
         if (at + 4096 > feed.size()) at = 0;
         e->addreceived(feed.data() + at, 4096);
-        mainwin->flushpending();
+        startnodesktop().win.flushpending();
         at += 4096;
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
 }
 
 static void BM_Receive4096LayoutOnly(benchmark::State& state) {
-    editview* e = fullbuffer();
+    editor* e = fullbuffer();
     std::string feed;
     for (unsigned i = 0; feed.size() < 4 << 20; i++) feed += mixedline(i * 11 + 5);
     size_t at = 0;
@@ -100,12 +99,12 @@ static void BM_Receive4096LayoutOnly(benchmark::State& state) {
         e->addreceived(feed.data() + at, 4096);
         at += 4096;
     }
-    mainwin->flushpending();
+    startnodesktop().win.flushpending();
     state.SetBytesProcessed(int64_t(state.iterations()) * 4096);
 }
 
 static void BM_KeyDownWithDraw(benchmark::State& state) {
-    editview* e = fullbuffer();
+    editor* e = fullbuffer();
     checkfont(state);
     e->cursortopos(e->length / 3);
     for (auto _ : state) {
@@ -114,19 +113,19 @@ static void BM_KeyDownWithDraw(benchmark::State& state) {
             e->cursortopos(e->length / 3);
             state.ResumeTiming();
         }
-        mainwin->dispatch(eventkeydown, vkdown, 0, 1, 0, 0);
+        startnodesktop().win.dispatch(eventkeydown, vkdown, 0, 1, 0, 0);
     }
 }
 
 static void BM_DrawOnly(benchmark::State& state) {
-    editview* e = fullbuffer();
+    editor* e = fullbuffer();
     checkfont(state);
     e->cursortopos(e->length / 2);
     for (auto _ : state) e->draw();
 }
 
 static void BM_FullLayout(benchmark::State& state) {
-    editview* e = fullbuffer();
+    editor* e = fullbuffer();
     for (auto _ : state) e->wraplines();
     state.SetBytesProcessed(int64_t(state.iterations()) * e->length);
 }

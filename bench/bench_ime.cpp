@@ -1,18 +1,18 @@
 // One keystroke of the input method: the lookup it runs and the redraw of
 // the strip, in pinyin and in wubi mode, for short and long compositions.
-#include "draw/mysurface.h"
-#include "ime/pyinput.h"
+#include "draw/surface.h"
+#include "ime/imestrip.h"
 #include "views/events.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
 
 namespace {
 struct setup {
-    mysurface surface;
-    pyinput p;
+    ::surface surface;
+    imestrip p;
     setup() {
         surface.resize(850, 578);
-        cursurface = &surface;
+        p.target = &surface;
         p.right = 850;
         p.layoutcandidates();
     }
@@ -26,7 +26,7 @@ setup& env() {
 // Types the last letter of `keys` onto a composition holding the others.
 void keystroke(benchmark::State& state, int mode, const char* keys, bool drawstrip) {
     setup& s = env();
-    s.p.mode = mode;
+    s.p.mode = imemode(mode);
     size_t n = strlen(keys);
     for (auto _ : state) {
         memset(s.p.composition, 0, sizeof s.p.composition);
@@ -35,8 +35,8 @@ void keystroke(benchmark::State& state, int mode, const char* keys, bool drawstr
             s.p.event(eventchar, keys[n - 1], 0, 0, 0, 0);
         } else {
             s.p.composition[n - 1] = keys[n - 1];
-            s.p.list1->clearcandidates();
-            s.p.list2->clearcandidates();
+            s.p.charlist->clearcandidates();
+            s.p.wordlist->clearcandidates();
             if (mode == 1) {
                 s.p.scanpos = s.p.pinyinpage(0);
                 s.p.associate();
@@ -44,9 +44,9 @@ void keystroke(benchmark::State& state, int mode, const char* keys, bool drawstr
                 s.p.wubilookup();
             }
         }
-        benchmark::DoNotOptimize(s.p.list1->text[0]);
+        benchmark::DoNotOptimize(s.p.charlist->text[0]);
     }
-    candidatesshown = 0;
+    s.p.candidatesshown = 0;
 }
 } // namespace
 

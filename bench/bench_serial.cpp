@@ -7,9 +7,9 @@
 //
 // The same runs with the real window under Xvfb: bench/throughput/run.sh.
 #include "base/uilock.h"
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "nodesktop.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "views/events.h"
 #include "throughput/lines.h"
 #include <benchmark/benchmark.h>
@@ -31,8 +31,8 @@ std::atomic<uint64_t> handedon{0};
 // Counts what the serial thread has read and fully processed; all of it is
 // in the editor when the count reaches what was written (the text carries no
 // F7, so nothing waits behind a possible frame).
-void countingreceive(uint32_t n) {
-    rs232receive(n);
+void countingreceive(connection* s, uint32_t n) {
+    processreceived(s, n);
     handedon += n;
 }
 
@@ -46,7 +46,7 @@ int master = -1;
 
 bool setup() {
     if (master >= 0) return true;
-    startnodesktop();
+    context& ctx = startnodesktop();
     char dir[] = "/tmp/lumi-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return false;
     int slave;
@@ -56,9 +56,9 @@ bool setup() {
     FILE* f = std::fopen("lumi.txt", "wb");
     std::fprintf(f, "%s 115200\n", name);
     std::fclose(f);
-    mainwin->dispatch(buttonconnect, 0, 0, 0, 0, 0);
-    CLRS232* s = mainrs232.load();
-    if (!s || !s->active.load()) return false;
+    ctx.win.dispatch(buttonconnect, 0, 0, 0, 0, 0);
+    connection* s = &ctx.line;
+    if (!s->active.load()) return false;
     std::lock_guard<std::mutex> rl(s->readlock);
     s->onreceive = countingreceive;
     return true;
@@ -77,7 +77,7 @@ void throughput(benchmark::State& state, bool mixed) {
             while (!done) {
                 {
                     uiguard g(uilock());
-                    mainwin->flushpending();
+                    startnodesktop().win.flushpending();
                 }
                 usleep(16667);
             }
@@ -107,7 +107,7 @@ void throughput(benchmark::State& state, bool mixed) {
         state.counters["cpu_s"] = cpu;
         state.counters["cpu_s/MB"] = cpu / (double(data.size()) / 1e6);
         uiguard g(uilock());
-        editview* e = mainwin->mainedit;
+        editor* e = startnodesktop().win.edit;
         // Whatever the editor still holds must be the end of what was sent.
         size_t keep = size_t(e->length) < data.size() ? size_t(e->length) : data.size();
         if (keep == 0 || std::memcmp(e->text + e->length - keep, data.data() + data.size() - keep, keep) != 0)

@@ -8,9 +8,9 @@
 //   valgrind --tool=callgrind build/bench_stream --benchmark_filter=Stream/1/20
 // and the instructions per MB of a 2 MB and a 20 MB stream can be compared:
 // a received piece must cost the same however much came before it.
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "nodesktop.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "throughput/lines.h"
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -21,20 +21,19 @@ constexpr size_t readsize = 4096;         // one read of the tty
 constexpr size_t batchsize = 4096;        // bytes before the processing runs (one read when it keeps up)
 constexpr size_t framebytes = 256 * 1024; // bytes between two presentations
 
-CLRS232* serial() {
-    static CLRS232* s = nullptr;
+connection* serial() {
+    static connection* s = nullptr;
     if (s) return s;
-    startnodesktop(true);   // each case starts from a cleared text
-    s = new CLRS232;
+    // Each case starts from a cleared text: the question is answered yes.
+    s = &startnodesktop(true).line;
     std::strcpy(s->portname, "bench");
-    s->onreceive = rs232receive;
-    mainrs232 = s;
+    s->onreceive = processreceived;
     return s;
 }
 
 // What a read does to the buffer: appended at rxfill, then compacted by the
 // buffer's thresholds.
-void store(CLRS232* s, const char* p, size_t n) {
+void store(connection* s, const char* p, size_t n) {
     std::memcpy(s->rxbuf + s->rxfill, p, n);
     rxstored(s, int32_t(n));
 }
@@ -42,11 +41,11 @@ void store(CLRS232* s, const char* p, size_t n) {
 
 // Arguments: 0 ASCII lines, 1 mixed ASCII and GBK lines; size in MB.
 static void BM_Stream(benchmark::State& state) {
-    CLRS232* s = serial();
+    connection* s = serial();
     std::string text = throughputtext(state.range(0) != 0, size_t(state.range(1)) * 1000000);
     for (auto _ : state) {
-        mainwin->mainedit->cleartext();
-        mainwin->flushpending();
+        startnodesktop(true).win.edit->cleartext();
+        startnodesktop(true).win.flushpending();
         s->rxfill = s->rxused = 0;
         size_t sincebatch = 0, sinceframe = 0;
         for (size_t at = 0; at < text.size(); at += readsize) {
@@ -55,15 +54,15 @@ static void BM_Stream(benchmark::State& state) {
             sincebatch += n;
             sinceframe += n;
             if (sincebatch >= batchsize || at + n == text.size()) {
-                rs232receive(uint32_t(sincebatch));
+                processreceived(s, uint32_t(sincebatch));
                 sincebatch = 0;
             }
             if (sinceframe >= framebytes) {
-                mainwin->flushpending();
+                startnodesktop(true).win.flushpending();
                 sinceframe = 0;
             }
         }
-        mainwin->flushpending();
+        startnodesktop(true).win.flushpending();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }

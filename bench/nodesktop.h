@@ -1,28 +1,28 @@
-// The benchmarks' stand-in for a desktop: no display, no dialogs, no
-// clipboard, and the whole window built as start-up builds it.
+// The benchmarks' program: the whole window built as start-up builds it, on
+// the null desktop (no display, no dialogs), every yes/no question answered
+// the same way.
 #pragma once
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
-#include "base/platform.h"
-#include <string>
+#include "app/context.h"
+#include "platform/null/nulldesktop.h"
 
-struct nodesktop : platform {
+struct nodesktop : nulldesktop {
     bool yes = false;   // the answer to every yes/no question
-    void present() override {}
-    bool openfiledialog(const char*, const char*, std::string&) override { return false; }
-    bool savefiledialog(const char*, const char*, std::string&) override { return false; }
     bool askyesno(const char*) override { return yes; }
-    answer askyesnocancel(const char*) override { return answercancel; }
-    bool putclipboard(const char*, int) override { return true; }
-    bool getclipboard(std::string&) override { return false; }
-    bool leftshiftdown() override { return false; }
 };
 
-// Installs a nodesktop and builds the window on the usual client area.
-inline nodesktop* startnodesktop(bool yes = false) {
-    nodesktop* p = new nodesktop;
-    p->yes = yes;
-    theplatform = p;
-    (new DavidDlg)->oninitdialog(850, 578);
-    return p;
+struct benchapp {
+    nodesktop desktop;
+    context ctx{&desktop};
+};
+
+// The window on the usual client area, built once per process; yes: the
+// answer to the benchmark's yes/no questions from now on.
+inline context& startnodesktop(bool yes = false) {
+    static benchapp* app = nullptr;
+    if (!app) {
+        app = new benchapp;
+        app->ctx.layout.build(850, 578);
+    }
+    app->desktop.yes = yes;
+    return app->ctx;
 }

@@ -1,19 +1,18 @@
 // Closing the window ends the process, and with it the text, which is often
 // the only copy of a long capture, and any file send still going out.
-#include "app/daviddlg.h"
-#include "app/bitmapwin.h"
-#include "base/uilock.h"
-#include "editor/editview.h"
+#include "app/context.h"
 #include "base/platform.h"
-#include "transfer/sender.h"
+#include "base/uilock.h"
+#include "editor/editor.h"
 
-bool mayclose() {
+bool mayclose(context& ctx) {
     uiguard guard(uilock());
-    if (!theplatform) return true;
-    if (sendbusy && !theplatform->askyesno("正在发送文件，确定退出吗？")) return false;
-    editview* e = mainwin ? mainwin->mainedit : nullptr;
+    platform* d = ctx.desktop;
+    if (!d) return true;
+    if (ctx.transfer.sendbusy && !d->askyesno("正在发送文件，确定退出吗？")) return false;
+    editor* e = ctx.win.edit;
     if (!e || !e->modified()) return true;
-    switch (theplatform->askyesnocancel("保存当前的内容吗？")) {
+    switch (d->askyesnocancel("保存当前的内容吗？")) {
     case platform::answerno:
         return true;
     case platform::answeryes:

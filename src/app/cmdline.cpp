@@ -1,5 +1,5 @@
 #include "app/cmdline.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include <cstring>
 
 namespace {

@@ -2,16 +2,27 @@
 // before and after the window exists.
 #pragma once
 #include "app/cmdline.h"
+#include "options/optionset.h"
 #include <string>
+
+struct context;
 
 // The problem and the usage on stderr; the exit status for a wrong command line.
 int usageerror(const std::string& problem);
 // Answers --help and --version on stdout (they need no window): true then,
 // and the process ends with status 0.
 bool answeredearly(const commandline& line);
-// Keeps the port and options of a good command line for atstart, and makes
-// the port the one the window starts with.
-void takecommandline(const commandline& line);
+
+// What the command line asks for once the window is there.
+struct startplan {
+    optionset options;
+    bool connect = false;   // a port was named: connect as "连接" would
+};
+
+// Takes a good command line into the context (the message log on standard
+// error, the port the window starts with) and answers what is left for
+// atstart.
+startplan takecommandline(context& ctx, const commandline& line);
 // Once the window is there: the command line's options, and with a port on
 // it, a connect as "连接" would make.
-void atstart();
+void atstart(context& ctx, const startplan& plan);

@@ -1,22 +1,9 @@
 #include "app/statusbar.h"
-#include "app/bitmapwin.h"
-#include "app/statuslog.h"
+#include "app/window.h"
 #include "base/uilock.h"
 #include <cstring>
 
-myview* statusbar = nullptr;
-myview* leftpane = nullptr;
-myview* rightpane = nullptr;
-
-namespace {
-constexpr size_t maxpending = 1024;
-char pendingtext[2][maxpending];   // [1] left pane, [0] right pane
-bool pending[2] = {false, false};
-
-void drawstatus(const char* text, int left);
-}
-
-void showstatuslater(const char* text, int left) {
+void statusbar::later(const char* text, int left) {
     uiguard guard(uilock());
     int k = left ? 1 : 0;
     std::strncpy(pendingtext[k], text, maxpending - 1);
@@ -26,60 +13,57 @@ void showstatuslater(const char* text, int left) {
     // window thread for nothing while a stream pours in.
     bool asked = pending[k];
     pending[k] = true;
-    if (mainwin && !asked) mainwin->refresh();
+    if (!asked) win.refresh();
 }
 
-void flushstatus() {
+void statusbar::flush() {
     uiguard guard(uilock());
     for (int k = 1; k >= 0; k--) {
         if (!pending[k]) continue;
         pending[k] = false;
-        drawstatus(pendingtext[k], k);
+        draw(pendingtext[k], k);
     }
 }
 
-void flushstatuspane(int left) {
+void statusbar::flushpane(int left) {
     uiguard guard(uilock());
     int k = left ? 1 : 0;
     if (!pending[k]) return;
     pending[k] = false;
-    drawstatus(pendingtext[k], k);
+    draw(pendingtext[k], k);
 }
 
-void showstatus(const char* text, int left) {
+void statusbar::show(const char* text, int left) {
     uiguard guard(uilock());
-    logstatus(text);
-    showreport(text, left);
+    log.write(text);
+    report(text, left);
 }
 
-void showreport(const char* text, int left) {
+void statusbar::report(const char* text, int left) {
     uiguard guard(uilock());
     int k = left ? 1 : 0;
     // A view's waiting draw may carry its own message for the left pane; it
     // came first, so it is drawn first.
-    if (k == 1 && mainwin && mainwin->pendingcount > 0) mainwin->flushpending();
+    if (k == 1 && win.pendingcount > 0) win.flushpending();
     pending[k] = false;
-    drawstatus(text, left);
-    if (mainwin) mainwin->refresh();
+    draw(text, left);
+    win.refresh();
 }
 
-namespace {
-void drawstatus(const char* text, int left) {
-    if (!leftpane || !rightpane) {
+void statusbar::draw(const char* text, int left) {
+    if (!placed && strip.target) {
         // Both panes are placed once, from the strip as it is at the first
-        // message, and never move afterwards.
-        int32_t l = statusbar ? statusbar->left : 0, r = statusbar ? statusbar->right : 0;
-        int32_t t = statusbar ? statusbar->top : 0, b = statusbar ? statusbar->bottom : 30;
+        // message after the window was laid out, and never move afterwards.
+        int32_t l = strip.left, r = strip.right, t = strip.top, b = strip.bottom;
         int32_t s = l + (2 * (r - l)) / 3;
-        leftpane = new myview{l, t, s, b};
-        rightpane = new myview{s + 2, t, r, b};
-        if (cursurface) {
-            leftpane->clearview();
-            rightpane->clearview();
-        }
+        leftpane = region{l, t, s, b, strip.target};
+        rightpane = region{s + 2, t, r, b, strip.target};
+        placed = true;
+        leftpane.clearview();
+        rightpane.clearview();
     }
-    myview* p = left ? leftpane : rightpane;
-    if (!cursurface) return;
+    region* p = left ? &leftpane : &rightpane;
+    if (!p->target) return;
     size_t len = std::strlen(text);
     int32_t n = int32_t(len / 2);
     int32_t w = 24;
@@ -98,4 +82,3 @@ void drawstatus(const char* text, int left) {
         }
     }
 }
-} // namespace

@@ -1,27 +1,47 @@
 // The status strip across the top: a left pane (two thirds) for the editor and
-// the user's actions, a right pane for the serial link.
+// the user's actions, a right pane for the serial link. It is the status bar
+// every layer below the application reports to (base/status.h).
 #pragma once
-#include "draw/myview.h"
+#include "app/statuslog.h"
+#include "base/status.h"
+#include "draw/region.h"
+#include <cstddef>
 #include <string>
 
-extern myview* statusbar;   // the strip; its right edge follows the window
-extern myview* leftpane;    // null until the first message
-extern myview* rightpane;
+class window;
 
-// Shows a GBK text in the left pane (left != 0) or the right pane, replacing
-// what was there, and presents the window; the message goes to the message
-// log as well (app/statuslog.h). Any thread (takes the ui lock).
-void showstatus(const char* text, int left);
-inline void showstatus(const std::string& text, bool left) { showstatus(text.c_str(), left ? 1 : 0); }
-// The same for a report that comes with every write or cursor move: shown,
-// but kept out of the message log.
-void showreport(const char* text, int left);
+class statusbar : public statussink {
+public:
+    explicit statusbar(window& win) : win(win) {}
 
-// The same message, drawn at the next presentation instead of now; a later
-// message for the same pane replaces it. For reports at a high rate, which
-// the message log leaves out.
-void showstatuslater(const char* text, int left);
-// Draws the messages that showstatuslater left waiting (ui lock held).
-void flushstatus();
-// Draws only the waiting message of one pane, if any.
-void flushstatuspane(int left);
+    region strip;               // its right edge follows the window
+    region leftpane;            // placed at the first message
+    region rightpane;
+    bool placed = false;        // the panes have their place
+    statuslog log;              // where every shown message is kept
+
+    // Shows a GBK text in the left pane (left != 0) or the right pane,
+    // replacing what was there, and presents the window; the message goes to
+    // the message log as well. Any thread (takes the ui lock).
+    void show(const char* text, int left) override;
+    void show(const std::string& text, bool left) { show(text.c_str(), left ? 1 : 0); }
+    // The same for a report that comes with every write or cursor move:
+    // shown, but kept out of the message log.
+    void report(const char* text, int left) override;
+    // The same message, drawn at the next presentation instead of now; a
+    // later message for the same pane replaces it. For reports at a high
+    // rate, which the message log leaves out.
+    void later(const char* text, int left) override;
+    // Draws the messages that later left waiting (ui lock held).
+    void flush();
+    // Draws only the waiting message of one pane, if any.
+    void flushpane(int left);
+
+private:
+    void draw(const char* text, int left);
+
+    window& win;
+    static constexpr size_t maxpending = 1024;
+    char pendingtext[2][maxpending] = {};   // [1] left pane, [0] right pane
+    bool pending[2] = {false, false};
+};

@@ -1,19 +1,10 @@
 #include "app/statuslog.h"
-#include "base/textconv.h"
 #include "base/clock.h"
-#include <atomic>
-#include <mutex>
+#include "base/textconv.h"
 #include <string>
 
-namespace {
-std::atomic<std::FILE*> logstream{nullptr};
-std::mutex loglock;
-} // namespace
-
-void setstatuslog(std::FILE* stream) { logstream = stream; }
-
-void logstatus(const char* gbk) {
-    std::FILE* f = logstream.load();
+void statuslog::write(const char* gbk) {
+    std::FILE* f = out.load();
     if (!f || !gbk) return;
     char when[clocktextsize];
     clocktext(when);
@@ -24,7 +15,7 @@ void logstatus(const char* gbk) {
         if (uint8_t(line[i]) < 0x20 || line[i] == 0x7F) line[i] = '?';
     line += '\n';
     // One write per line, so that lines from different threads never mix.
-    std::lock_guard<std::mutex> lk(loglock);
+    std::lock_guard<std::mutex> lk(lock);
     std::fwrite(line.data(), 1, line.size(), f);
     std::fflush(f);
 }

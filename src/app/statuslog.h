@@ -3,10 +3,19 @@
 // so that a user who started lumi from a terminal has its history. lumi
 // writes it to standard error; it is off until a stream is given.
 #pragma once
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
-// The stream the log goes to; nullptr turns it off.
-void setstatuslog(std::FILE* stream);
-// Writes one GBK message as a line. Control characters in it become '?', so
-// that one message is always one line. Any thread.
-void logstatus(const char* gbk);
+class statuslog {
+public:
+    // The stream the log goes to; nullptr turns it off.
+    void setstream(std::FILE* stream) { out = stream; }
+    // Writes one GBK message as a line. Control characters in it become '?',
+    // so that one message is always one line. Any thread.
+    void write(const char* gbk);
+
+private:
+    std::atomic<std::FILE*> out{nullptr};
+    std::mutex lock;   // one line at a time
+};

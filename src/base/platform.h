@@ -1,5 +1,5 @@
 // What the platform-free code asks of the desktop. The GTK layer implements it
-// for the real window; tests install a headless one. Texts here are GBK bytes;
+// for the real window; tests bring the null desktop (src/platform/null). Texts here are GBK bytes;
 // paths are the file system's own bytes (UTF-8 on a desktop), which callers
 // convert with utf8togbk (base/textconv.h) before they show them.
 #pragma once
@@ -34,5 +34,3 @@ struct platform {
     virtual bool leftshiftdown() = 0;
 };
 
-// Set once at start-up (or by a test); never null after that.
-extern platform* theplatform;

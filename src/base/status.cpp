@@ -1,7 +1,14 @@
 #include "base/status.h"
 
 namespace {
-void nowhere(const char*, int) {}
+struct nowhere : statussink {
+    void show(const char*, int) override {}
+    void report(const char*, int) override {}
+    void later(const char*, int) override {}
+};
 } // namespace
 
-statushooks statusio = {nowhere, nowhere, nowhere};
+statussink& nostatus() {
+    static nowhere none;
+    return none;
+}

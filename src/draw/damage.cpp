@@ -43,7 +43,7 @@ uint64_t bandhash(const uint32_t* p, int32_t n) {
 }
 } // namespace
 
-void takedamage(mysurface& s, shownhashes& shown, damagelist& out) {
+void takedamage(surface& s, shownhashes& shown, damagelist& out) {
     out.count = 0;
     int32_t w = s.width, h = s.height;
     if (w <= 0 || h <= 0) return;
@@ -72,7 +72,7 @@ void takedamage(mysurface& s, shownhashes& shown, damagelist& out) {
     if (fresh) out.rects[out.count++] = {0, 0, w, h};
 }
 
-void takedamage(mysurface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out) {
+void takedamage(surface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out) {
     out.count = 0;
     int32_t w = s.width, h = s.height;
     if (w <= 0 || h <= 0 || !copy) return;

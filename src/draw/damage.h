@@ -6,7 +6,7 @@
 // a cell, the cursor marks and the position line differ from the screen, so
 // only they travel to the display.
 #pragma once
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include <cstdint>
 #include <vector>
 
@@ -27,7 +27,7 @@ struct damagelist {
 // next (stride >= s.width). fresh: its content is unknown (just made, or
 // made for a new size); the whole surface is copied and is the one
 // rectangle. Clears the surface's drawn rows. Caller holds the ui lock.
-void takedamage(mysurface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out);
+void takedamage(surface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out);
 
 // The other way to know what the screen shows, for a platform that paints
 // straight from the surface and keeps no copy of it: a hash of every band of
@@ -44,4 +44,4 @@ struct shownhashes {
 
 // As above; the whole surface is the one rectangle when its size differs
 // from the hashed one. Set shown.width to 0 to have everything shown again.
-void takedamage(mysurface& s, shownhashes& shown, damagelist& out);
+void takedamage(surface& s, shownhashes& shown, damagelist& out);

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+// Process-wide on purpose: the tables are read-only data built into the
+// program, bound once (a surface's construction binds them) and read by
+// every thread that draws; there is nothing per window about them.
 extern uint16_t fontcount;          // number of codes = number of glyphs; 0 until bound
 extern const uint16_t* fontcodes;   // code of glyph i
 extern const uint8_t* fontglyphs;   // glyph stream, fontbytes long

@@ -5,7 +5,7 @@
 // edit is laid out again from two lines before it until a new line start
 // meets an old one behind the edit; from there the old layout holds, shifted.
 // The result is exactly what laying out the whole text gives.
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "base/plainfile.h"
 #include <algorithm>
 #include <cstdlib>
@@ -62,7 +62,7 @@ int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols,
         uint8_t b = t[j];
         int32_t w, tw, u;
         if (b == '\n') {
-            flags[j] = 0x20;
+            flags[j] = byteflag::linefeed;
             j++;
             col = 0;
             runs = true;
@@ -82,8 +82,8 @@ int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols,
                 e = plainrun(t, flags, e, limit);
                 if (e + 2 > limit || t[e] < 0x80) break;
                 do {
-                    flags[e] = 0x04;
-                    flags[e + 1] = 0x08;
+                    flags[e] = byteflag::lead;
+                    flags[e + 1] = byteflag::trail;
                     e += 2;
                 } while (e + 2 <= limit && t[e] >= 0x80);
             }
@@ -99,11 +99,11 @@ int32_t walk(const uint8_t* t, uint8_t* flags, int32_t length, int32_t wrapcols,
             continue;
         }
         if (b >= 0x80) {
-            flags[j] = 0x04;
-            flags[j + 1] = 0x08;
+            flags[j] = byteflag::lead;
+            flags[j + 1] = byteflag::trail;
             w = tw = u = 2;
         } else if (b == '\t') {
-            flags[j] = 0x10;
+            flags[j] = byteflag::tab;
             w = 4;
             tw = 1;   // a tab near the edge stays on its line
             u = 1;
@@ -139,7 +139,7 @@ void* zeroed(size_t bytes) {
 }
 } // namespace
 
-editview::editview() {
+editor::editor() {
     filename = new char[pathcapacity]();
     textbase = static_cast<char*>(zeroed(2 * size_t(windowsize)));
     rxbase = static_cast<uint8_t*>(zeroed(2 * size_t(windowsize)));
@@ -154,7 +154,7 @@ editview::editview() {
     scratch = static_cast<char*>(zeroed(2 * size_t(textcapacity) + 2));
 }
 
-editview::~editview() {
+editor::~editor() {
     delete[] filename;
     std::free(textbase);
     std::free(rxbase);
@@ -165,7 +165,7 @@ editview::~editview() {
     std::free(scratch);
 }
 
-void editview::insertbytes(int32_t p, const char* src, int32_t k) {
+void editor::insertbytes(int32_t p, const char* src, int32_t k) {
     if (k <= 0) return;
     std::memmove(text + p + k, text + p, size_t(length - p));
     std::memcpy(text + p, src, size_t(k));
@@ -179,7 +179,7 @@ void editview::insertbytes(int32_t p, const char* src, int32_t k) {
     noteedit(p, 0, k);
 }
 
-void editview::removebytes(int32_t p, int32_t e) {
+void editor::removebytes(int32_t p, int32_t e) {
     int32_t k = e - p;
     if (k <= 0) return;
     std::memmove(text + p, text + e, size_t(length - e));
@@ -195,7 +195,7 @@ void editview::removebytes(int32_t p, int32_t e) {
     noteedit(p, k, 0);
 }
 
-void editview::noteedit(int32_t p, int32_t removed, int32_t inserted) {
+void editor::noteedit(int32_t p, int32_t removed, int32_t inserted) {
     int32_t end = p + inserted;
     if (!dirty) {
         dirty = true;
@@ -213,12 +213,12 @@ void editview::noteedit(int32_t p, int32_t removed, int32_t inserted) {
     dirtydelta += inserted - removed;
 }
 
-void editview::wraplines() {
+void editor::wraplines() {
     fulllayout();
     fold();
 }
 
-void editview::fulllayout() {
+void editor::fulllayout() {
     int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
     wrapcols = (right - left) / cw - 1;
     viewrows = (bottom - top) / pt;
@@ -241,7 +241,7 @@ void editview::fulllayout() {
     dirty = false;
 }
 
-bool editview::relayout() {
+bool editor::relayout() {
     int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
     int32_t cols = (right - left) / cw - 1;
     if (cols != layoutcols || capped || linecount <= 0) {
@@ -301,7 +301,7 @@ bool editview::relayout() {
     return truelines > maxlines;
 }
 
-void editview::fold() {
+void editor::fold() {
     if (linecount > maxlines || truelines > linecount) {
         // More lines than the table holds: the last one takes the rest of the text.
         linecount = std::min(linecount, maxlines);
@@ -310,12 +310,12 @@ void editview::fold() {
     }
 }
 
-void editview::relayoutfold() {
+void editor::relayoutfold() {
     relayout();
     fold();
 }
 
-void editview::dropfront(int32_t k) {
+void editor::dropfront(int32_t k) {
     if (k <= 0) return;
     int32_t d = k >= linecount ? length : linestarts[k];
     // The marks and flags go with the text: the three windows slide together.
@@ -380,7 +380,7 @@ void editview::dropfront(int32_t k) {
     forcemodified = true;
 }
 
-void editview::dropforbytes(int32_t need) {
+void editor::dropforbytes(int32_t need) {
     while (need > 0 && length > 0) {
         if (capped && need > linestarts[linecount - 1]) {
             // The folded last line has no known breaks: drop what is known and look again.
@@ -396,7 +396,7 @@ void editview::dropforbytes(int32_t need) {
     }
 }
 
-void editview::dropforlines(int32_t limit) {
+void editor::dropforlines(int32_t limit) {
     while (truelines > limit) {
         int32_t x = truelines - limit;
         if (!capped && x < linecount) {
@@ -408,7 +408,7 @@ void editview::dropforlines(int32_t limit) {
     }
 }
 
-void editview::settext(const char* s, int32_t n) {
+void editor::settext(const char* s, int32_t n) {
     int32_t old = length;
     std::memcpy(text, s, size_t(n));
     if (old > n) std::memset(text + n, 0, size_t(old - n));
@@ -420,7 +420,7 @@ void editview::settext(const char* s, int32_t n) {
     layoutcols = -1;   // lay it all out again
 }
 
-int32_t editview::lineof(int32_t q) const {
+int32_t editor::lineof(int32_t q) const {
     if (linecount <= 0) return 0;
     int32_t i = int32_t(std::upper_bound(linestarts, linestarts + linecount, q) - linestarts) - 1;
     return i < 0 ? 0 : i;

@@ -1,8 +1,8 @@
 // Cursor operations and the two primitive edits that build on them.
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include <algorithm>
 
-void editview::cursortoline(int32_t o, int32_t l) {
+void editor::cursortoline(int32_t o, int32_t l) {
     if (length == 0) {
         curline = curcol = 0;
         return;
@@ -24,7 +24,7 @@ void editview::cursortoline(int32_t o, int32_t l) {
     }
     // An empty last line asked for its last byte lands on the line end before it.
     cursor = std::clamp(linestarts[l] + o, 0, length);
-    if (byteflags[cursor] & 0x08) {
+    if (byteflags[cursor] & byteflag::trail) {
         cursor--;
         curcol--;
         return;
@@ -35,7 +35,7 @@ void editview::cursortoline(int32_t o, int32_t l) {
     }
 }
 
-void editview::cursortopos(int32_t q) {
+void editor::cursortopos(int32_t q) {
     if (linecount <= 0) relayoutfold();
     q = std::clamp(q, 0, length);
     if (q == length) {
@@ -57,7 +57,7 @@ void editview::cursortopos(int32_t q) {
     if (!selecting) anchor = q;
 }
 
-void editview::cursortocell(int32_t c, int32_t r) {
+void editor::cursortocell(int32_t c, int32_t r) {
     int32_t l = r + firstline;
     if (l >= linecount) l = linecount - 1;
     if (l < 0) l = 0;
@@ -74,7 +74,7 @@ void editview::cursortocell(int32_t c, int32_t r) {
     cursortoline(l == linecount - 1 ? n : n - 1, l);
 }
 
-void editview::scrolltoy(int32_t y) {
+void editor::scrolltoy(int32_t y) {
     int32_t h = bottom - top;
     if (y < pitch) firstline = 0;
     else if (y > h - pitch) firstline = linecount - viewrows / 2;
@@ -83,7 +83,7 @@ void editview::scrolltoy(int32_t y) {
     if (firstline < 0) firstline = 0;
 }
 
-void editview::stepline(bool down) {
+void editor::stepline(bool down) {
     if (!down) {
         if (curline < 1) return;
         cursortoline(curcol, curline - 1);
@@ -96,7 +96,7 @@ void editview::stepline(bool down) {
     draw();
 }
 
-int32_t editview::pointfor(int32_t c, int32_t* delta) const {
+int32_t editor::pointfor(int32_t c, int32_t* delta) const {
     *delta = 0;
     if (c >= length) return length;
     uint8_t b = uint8_t(text[c]);
@@ -111,7 +111,7 @@ int32_t editview::pointfor(int32_t c, int32_t* delta) const {
     return c;
 }
 
-int32_t editview::insertpoint() {
+int32_t editor::insertpoint() {
     int32_t delta;
     int32_t c = cursor, a = anchor;
     int32_t p = pointfor(c, &delta);
@@ -132,7 +132,7 @@ int32_t editview::insertpoint() {
     return p;
 }
 
-int32_t editview::rangeend(int32_t q) const {
+int32_t editor::rangeend(int32_t q) const {
     if (q >= length) return length;
     uint8_t b = uint8_t(text[q]);
     if (b >= 0x80) return std::min(q + 2, length);
@@ -140,7 +140,7 @@ int32_t editview::rangeend(int32_t q) const {
     return q + 1;
 }
 
-void editview::deleteselection() {
+void editor::deleteselection() {
     if (cursor > anchor) std::swap(cursor, anchor);
     if (cursor >= length) return;
     int32_t p = insertpoint();

@@ -1,6 +1,6 @@
 // Files, the clipboard and the tidy text form they share; the editor's
 // left-pane messages.
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "base/textconv.h"
 #include "base/oserror.h"
 #include "base/plainfile.h"
@@ -19,10 +19,6 @@ const char textfilter[] = "文本文件(*.txt)|*.txt|所有文件(*.*)|*.*||";
 const char emptymessage[] = "内容为零不保存";
 const char toolongmessage[] = "路径太长，最多4095字节";
 
-constexpr int historysize = 8;
-constexpr size_t messagesize = pathcapacity + 200;   // a message with a whole path in it
-char history[historysize][messagesize];
-int historynext = 0;
 
 // tidytext as a stream, so a file or the clipboard is tidied while it is read
 // and never held twice.
@@ -78,25 +74,25 @@ struct tidier {
 // A path as the status bar shows it: the file system speaks UTF-8.
 std::string shown(const char* path) { return utf8togbk(path); }
 
-void say(const char* format, const std::string& path) {
+void say(editor& e, const char* format, const std::string& path) {
     std::string line(std::strlen(format) + path.size() + 32, '\0');
     int n = std::snprintf(line.data(), line.size(), format, path.c_str());
     line.resize(size_t(std::max(n, 0)));
-    showeditmessage(line.c_str());
+    e.showmessage(line.c_str());
 }
 
-void say(const char* format, const std::string& path, int32_t count) {
+void say(editor& e, const char* format, const std::string& path, int32_t count) {
     std::string line(std::strlen(format) + path.size() + 32, '\0');
     int n = std::snprintf(line.data(), line.size(), format, path.c_str(), count);
     line.resize(size_t(std::max(n, 0)));
-    showeditmessage(line.c_str());
+    e.showmessage(line.c_str());
 }
 
 // A failure's message followed by its cause; err is the errno of the failed
 // call, 0 when there is none to tell.
-void sayfailed(const char* format, const std::string& path, int err) {
+void sayfailed(editor& e, const char* format, const std::string& path, int err) {
     if (err == 0) {
-        say(format, path);
+        say(e, format, path);
         return;
     }
     std::string f = std::string(format) + "：%s";
@@ -104,7 +100,7 @@ void sayfailed(const char* format, const std::string& path, int err) {
     std::string line(f.size() + path.size() + cause.size() + 32, '\0');
     int n = std::snprintf(line.data(), line.size(), f.c_str(), path.c_str(), cause.c_str());
     line.resize(size_t(std::max(n, 0)));
-    showeditmessage(line.c_str());
+    e.showmessage(line.c_str());
 }
 
 // Callers have made sure that path fits: a name is never cut.
@@ -115,34 +111,34 @@ void setname(char* filename, const char* path) {
 // Says why a file the user named cannot be used, when it cannot: a path the
 // system does not take, or something that is not a regular file. True when
 // the path may be used.
-bool usable(const char* path) {
+bool usable(editor& e, const char* path) {
     switch (plainkind(path)) {
-    case plainopen::toolong: say(toolongmessage, std::string()); return false;
-    case plainopen::notregular: say("%s不是普通文件", shown(path)); return false;
+    case plainopen::toolong: say(e, toolongmessage, std::string()); return false;
+    case plainopen::notregular: say(e, "%s不是普通文件", shown(path)); return false;
     default: return true;
     }
 }
 
 } // namespace
 
-void showeditmessage(const char* text, bool logged) {
+void editor::showmessage(const char* text, bool logged) {
     // A draw still waiting shows its position line first; the history keeps
     // the order the pane shows.
-    windowio.flushpending();
+    host->flushpending();
     std::strncpy(history[historynext], text, messagesize - 1);
     history[historynext][messagesize - 1] = 0;
     historynext = (historynext + 1) % historysize;
-    if (logged) statusio.show(text, 1);
-    else statusio.report(text, 1);
+    if (logged) host->status().show(text, 1);
+    else host->status().report(text, 1);
 }
 
-void showtextfull() {
+void editor::showtextfull() {
     char text[64];
     std::snprintf(text, sizeof text, "内容已满，最多%d字节", int(maxtextlength));
-    showeditmessage(text);
+    showmessage(text);
 }
 
-const char* editmessage(int back) {
+const char* editor::message(int back) const {
     if (back < 0 || back >= historysize) return "";
     return history[(historynext - 1 - back + 2 * historysize) % historysize];
 }
@@ -159,35 +155,35 @@ int32_t tidytext(const char* s, int32_t n, char* out) {
     return int32_t(t.len);
 }
 
-bool editview::modified() const {
+bool editor::modified() const {
     return forcemodified || length != savedlength || std::memcmp(text, savedtext, size_t(length)) != 0;
 }
 
-bool editview::writetext(const char* path) { return replacefile(path, text, size_t(length)); }
+bool editor::writetext(const char* path) { return replacefile(path, text, size_t(length)); }
 
-void editview::savetext() {
+void editor::savetext() {
     if (!modified()) {
-        showeditmessage("文件未改，取消保存");
+        showmessage("文件未改，取消保存");
         return;
     }
-    if (!usable(filename)) return;
+    if (!usable(*this, filename)) return;
     errno = 0;
     if (!writetext(filename)) {
-        sayfailed("文件%s保存失败", shown(filename), errno);
+        sayfailed(*this, "文件%s保存失败", shown(filename), errno);
         return;
     }
     std::memcpy(savedtext, text, size_t(length));
     savedlength = length;
     sendfrom = length;
     forcemodified = false;
-    say("文件%s已保存，共%d字节", shown(filename), length);
+    say(*this, "文件%s已保存，共%d字节", shown(filename), length);
 }
 
-bool editview::saveas(const char* path) {
-    if (!usable(path)) return false;
+bool editor::saveas(const char* path) {
+    if (!usable(*this, path)) return false;
     errno = 0;
     if (!writetext(path)) {
-        sayfailed("文件%s保存失败", shown(path), errno);
+        sayfailed(*this, "文件%s保存失败", shown(path), errno);
         return false;
     }
     if (modified()) {
@@ -197,19 +193,19 @@ bool editview::saveas(const char* path) {
         forcemodified = false;
     }
     setname(filename, path);
-    say("文件存为%s,共%d字节", shown(filename), length);
+    say(*this, "文件存为%s,共%d字节", shown(filename), length);
     return true;
 }
 
-int editview::loadtext(const char* path) {
+loadresult editor::loadtext(const char* path) {
     plainopen why;
     int fd = openplainread(path, &why);
     if (fd < 0) {
         // A file that is simply not there changes nothing and says nothing;
         // what cannot be read for another reason is named.
-        if (why == plainopen::failed) return 0;
-        usable(path);
-        return 2;
+        if (why == plainopen::failed) return loadresult::failed;
+        usable(*this, path);
+        return loadresult::refused;
     }
     // Tidied into scratch while reading; the text stays as it is until the
     // whole file is known to fit.
@@ -219,7 +215,7 @@ int editview::loadtext(const char* path) {
         long r = readplain(fd, block, sizeof block);
         if (r < 0) {
             closeplain(fd);
-            return 0;
+            return loadresult::failed;
         }
         if (r == 0) break;
         for (long k = 0; k < r && !t.done; k++) t.feed(uint8_t(block[k]));
@@ -228,8 +224,8 @@ int editview::loadtext(const char* path) {
     closeplain(fd);
     t.finish();
     if (t.over) {
-        say("文件%s太大，最多读入%d字节", shown(path), maxtextlength);
-        return 2;
+        say(*this, "文件%s太大，最多读入%d字节", shown(path), maxtextlength);
+        return loadresult::refused;
     }
     int32_t n = int32_t(t.len);
     settext(scratch, n);
@@ -241,50 +237,50 @@ int editview::loadtext(const char* path) {
     cursortopos(0);
     draw();
     setname(filename, path);
-    say("读入文件%s", shown(filename));
-    return 1;
+    say(*this, "读入文件%s", shown(filename));
+    return loadresult::loaded;
 }
 
-void editview::savecommand() {
+void editor::savecommand() {
     if (length == 0) {
-        showeditmessage(emptymessage);
+        showmessage(emptymessage);
         return;
     }
     if (savedlength != 0) savetext();
     else opensaveas();
 }
 
-void editview::opensaveas() {
+void editor::opensaveas() {
     if (length == 0) {
-        showeditmessage(emptymessage);
+        showmessage(emptymessage);
         return;
     }
     std::string path;
-    if (!theplatform || !theplatform->savefiledialog(textfilter, "txt", path)) return;
+    if (!host->desktop() || !host->desktop()->savefiledialog(textfilter, "txt", path)) return;
     // After a failure the failure stays in view.
-    if (saveas(path.c_str())) showeditmessage(shown(path.c_str()).c_str());
+    if (saveas(path.c_str())) showmessage(shown(path.c_str()).c_str());
 }
 
-void editview::openload() {
-    if (modified() && theplatform && theplatform->askyesno("保存当前的内容吗？")) {
+void editor::openload() {
+    if (modified() && host->desktop() && host->desktop()->askyesno("保存当前的内容吗？")) {
         if (filename[0]) savetext();
         else opensaveas();
     }
     std::string path;
-    if (!theplatform || !theplatform->openfiledialog(textfilter, "txt", path)) return;
+    if (!host->desktop() || !host->desktop()->openfiledialog(textfilter, "txt", path)) return;
     ignoremoves = 100;
     // Too large: the editor stays as it was and the message stays in view.
     errno = 0;
-    int loaded = loadtext(path.c_str());
-    if (loaded == 0) sayfailed("读入文件%s失败", shown(path.c_str()), errno);
-    if (loaded != 1) return;
+    loadresult loaded = loadtext(path.c_str());
+    if (loaded == loadresult::failed) sayfailed(*this, "读入文件%s失败", shown(path.c_str()), errno);
+    if (loaded != loadresult::loaded) return;
     draw();
-    showeditmessage(shown(path.c_str()).c_str());
+    showmessage(shown(path.c_str()).c_str());
 }
 
-void editview::cleartext() {
+void editor::cleartext() {
     if (length == 0) return;
-    if (modified() && !(theplatform && theplatform->askyesno("放弃当前的内容吗？"))) return;
+    if (modified() && !(host->desktop() && host->desktop()->askyesno("放弃当前的内容吗？"))) return;
     filename[0] = 0;
     cursor = anchor = sendfrom = 0;
     std::memset(text, 0, size_t(length));
@@ -301,21 +297,21 @@ void editview::cleartext() {
 
 // Puts the selection's range on the clipboard, tidied, and answers it in
 // s..e: a selection that starts on an LF takes the CR before it along.
-void editview::copyrange(int32_t& s, int32_t& e) {
+void editor::copyrange(int32_t& s, int32_t& e) {
     int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
     s = (lo > 0 && lo < length && text[lo] == '\n') ? lo - 1 : lo;
     e = rangeend(hi);
     int32_t k = tidytext(text + s, e - s, scratch);
-    if (theplatform) theplatform->putclipboard(scratch, k);
+    if (host->desktop()) host->desktop()->putclipboard(scratch, k);
 }
 
-void editview::copyselection() {
+void editor::copyselection() {
     if (cursor == anchor) return;
     int32_t s, e;
     copyrange(s, e);
 }
 
-void editview::cutselection() {
+void editor::cutselection() {
     if (cursor == anchor) return;
     int32_t s, e;
     copyrange(s, e);
@@ -326,9 +322,9 @@ void editview::cutselection() {
     draw();
 }
 
-void editview::pasteclipboard() {
+void editor::pasteclipboard() {
     std::string clip;
-    bool got = theplatform && theplatform->getclipboard(clip);
+    bool got = host->desktop() && host->desktop()->getclipboard(clip);
     tidier t{scratch, maxtextlength};
     if (got) {
         for (size_t k = 0; k < clip.size() && !t.done && !t.over; k++) t.feed(uint8_t(clip[k]));
@@ -377,5 +373,5 @@ void editview::pasteclipboard() {
     draw();
     // Nothing usable (no text at all, a picture, an empty text): a selection
     // still went, as with any paste, and the user is told.
-    if (k == 0) showeditmessage("剪贴板里没有文本");
+    if (k == 0) showmessage("剪贴板里没有文本");
 }

@@ -1,13 +1,12 @@
 // Input: mouse, keys, characters and buttons on the window thread; received
 // bytes from the serial thread.
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "views/events.h"
 #include "views/host.h"
 #include "base/uilock.h"
 #include "base/platform.h"
 #include <algorithm>
 
-uint8_t pendinglead = 0;
 
 namespace {
 // Received text is taken in pieces of at most this many bytes, so a layout
@@ -15,7 +14,7 @@ namespace {
 constexpr int32_t receivechunk = 2048;
 } // namespace
 
-bool editview::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
+bool editor::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
     uiguard guard(uilock());
     if (!enabled) return false;
     if (type >= eventlbuttondown && type <= eventmousewheel) return mouse(type, a, b, c, d);
@@ -25,7 +24,7 @@ bool editview::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, i
     return false;
 }
 
-void editview::scrollfromzone(int32_t y) {
+void editor::scrollfromzone(int32_t y) {
     if (linecount <= viewrows) return;
     scrolltoy(y);
     anchor = cursor;
@@ -33,7 +32,7 @@ void editview::scrollfromzone(int32_t y) {
     draw();
 }
 
-bool editview::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
+bool editor::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
     int32_t w = right - left, h = bottom - top;
     int32_t x = a - left, y = b - top;
     bool zone = x > w - 2 * cellw;
@@ -70,8 +69,8 @@ bool editview::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
     return false;
 }
 
-bool editview::key(int32_t vk) {
-    selecting = theplatform && theplatform->leftshiftdown() ? 1 : 0;
+bool editor::key(int32_t vk) {
+    selecting = host->desktop() && host->desktop()->leftshiftdown() ? 1 : 0;
     switch (vk) {
     case vkreturn:
         enter();
@@ -137,15 +136,15 @@ bool editview::key(int32_t vk) {
     return false;
 }
 
-void editview::full() {
+void editor::full() {
     showtextfull();
 }
 
-bool editview::insertfits(int32_t extra) const {
+bool editor::insertfits(int32_t extra) const {
     return int64_t(length) + extra <= maxtextlength;
 }
 
-void editview::enter() {
+void editor::enter() {
     if (!insertfits(2)) {
         full();
         return;
@@ -168,7 +167,7 @@ void editview::enter() {
         relayoutfold();
         cursortopos(p);
         draw();
-        showeditmessage(why);
+        showmessage(why);
         return;
     }
     cursortopos(p + 2);
@@ -179,7 +178,7 @@ void editview::enter() {
     }
 }
 
-void editview::typebytes(const char* s, int32_t k) {
+void editor::typebytes(const char* s, int32_t k) {
     // Typing goes into the part not yet sent only.
     int32_t c = cursor < sendfrom ? length : cursor;
     int32_t delta;
@@ -204,7 +203,7 @@ void editview::typebytes(const char* s, int32_t k) {
     draw();
 }
 
-void editview::backspace() {
+void editor::backspace() {
     if (cursor == 0 || (cursor == 1 && text[1] == '\n')) return;
     uint8_t b = uint8_t(text[cursor - 1]);
     int32_t q = (b >= 0x80 || b == '\n') ? cursor - 2 : cursor - 1;
@@ -215,7 +214,7 @@ void editview::backspace() {
     draw();
 }
 
-bool editview::character(int32_t code) {
+bool editor::character(int32_t code) {
     selecting = 0;
     switch (code) {
     case ctrlc:
@@ -264,7 +263,7 @@ bool editview::character(int32_t code) {
     return false;
 }
 
-bool editview::button(int32_t type) {
+bool editor::button(int32_t type) {
     switch (type) {
     case buttonload: openload(); break;
     case buttonsave: savecommand(); break;
@@ -288,7 +287,7 @@ bool editview::button(int32_t type) {
     return false;
 }
 
-void editview::addreceived(const char* bytes, int32_t n) {
+void editor::addreceived(const char* bytes, int32_t n) {
     uiguard guard(uilock());
     if (!bytes || n <= 0) return;
     // A piece larger than the whole text can hold: its oldest bytes would be
@@ -327,5 +326,5 @@ void editview::addreceived(const char* bytes, int32_t n) {
     anchor = cursor;
     // Drawn once before the next presentation: pieces can come faster than
     // anyone sees them.
-    if (!windowio.requestdraw(this)) draw();
+    if (!host->requestdraw(this)) draw();
 }

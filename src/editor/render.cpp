@@ -1,8 +1,8 @@
 // Drawing: the visible display lines, the marks, the cursor and selection
 // boxes, the scroll thumb and the position line.
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "base/uilock.h"
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,29 +16,29 @@ inline void mark(int32_t c) {
 }
 } // namespace
 
-void editview::draw() {
+void editor::draw() {
     uiguard guard(uilock());
-    if (!cursurface) return;
+    if (!target) return;
     if (!selecting) anchor = cursor;
-    cursurface->color = 0xFFFFFFFF;
+    target->color = 0xFFFFFFFF;
     fillview();
     int32_t rows = std::min(viewrows, linecount - firstline);
     for (int32_t r = 0; r < rows; r++) drawrow(r);
     if (linecount > viewrows) {
         int32_t pos = int32_t(double(firstline) / double(linecount - viewrows) * double(bottom - top));
-        cursurface->color = 0x6400FF00;
+        target->color = 0x6400FF00;
         for (int32_t y = pos - 15; y <= pos + pitch; y++) drawline(wrapcols * cellw, y, (wrapcols + 1) * cellw, y);
     }
-    cursurface->penwidth = 0;
+    target->penwidth = 0;
     showposition();
 }
 
-void editview::drawrow(int32_t r) {
-    if (r < 0 || r >= viewrows || wrapcols > markercols) return;
+void editor::drawrow(int32_t r) {
+    if (!target || r < 0 || r >= viewrows || wrapcols > markercols) return;
     std::memset(markers, 0, sizeof markers);
     int32_t i = r + firstline;
     if (i < 0 || i >= linecount) return;
-    mysurface* s = cursurface;
+    surface* s = target;
     int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
     int32_t y = r * pitch, cw2 = 2 * cellw;
     int32_t q = linestarts[i], end = linestarts[i + 1];
@@ -60,7 +60,7 @@ void editview::drawrow(int32_t r) {
                 rowmarked = true;
             }
             c += 4;
-        } else if (byteflags[q] & 0x08) {
+        } else if (byteflags[q] & byteflag::trail) {
             if (sel) { mark(c); rowmarked = true; }
             c++;
         } else if (b == '\r') {
@@ -96,7 +96,7 @@ void editview::drawrow(int32_t r) {
     }
 }
 
-void editview::showposition() {
+void editor::showposition() {
     uint32_t b0 = cursor >= 0 && cursor < length ? uint8_t(text[cursor]) : 0;
     uint32_t b1 = cursor + 1 >= 0 && cursor + 1 < length ? uint8_t(text[cursor + 1]) : 0;
     char line[160];
@@ -107,5 +107,5 @@ void editview::showposition() {
         std::snprintf(line, sizeof line, "当前%d行,%d列,共%d字节,共%d行,代码:%2x", curline + 1, curcol + 1, length,
                       linecount, b0);
     // Shown after every key, click and received piece: not for the log.
-    showeditmessage(line, false);
+    showmessage(line, false);
 }

@@ -4,7 +4,7 @@
 // the group that can hold the composition, and let associate go straight to
 // the first entries of each character, so a keystroke costs microseconds.
 #include "ime/imetables.h"
-#include "ime/pyinput.h"
+#include "ime/imestrip.h"
 #include <algorithm>
 #include <cstring>
 
@@ -23,12 +23,12 @@ const uint8_t* hintcode(int32_t charnum) {
     return nullptr;
 }
 
-int32_t pyinput::complen() const {
+int32_t imestrip::complen() const {
     int32_t n = int32_t(strnlen(composition, sizeof composition));
     return n > 8 ? 8 : n;    // only the first 8 bytes take part in lookups
 }
 
-uint64_t pyinput::compword() const {
+uint64_t imestrip::compword() const {
     uint8_t code[8] = {};
     memcpy(code, composition, size_t(complen()));
     return codeword(code);
@@ -36,18 +36,18 @@ uint64_t pyinput::compword() const {
 
 // A pinyin candidate is exactly 7 bytes: the character, its wubi code as a
 // typing hint, then spaces.
-void pyinput::placepinyin(int32_t digit, int32_t record) {
+void imestrip::placepinyin(int32_t digit, int32_t record) {
     int32_t ch = pinyinchars[record];
     char cand[7];
     memset(cand, ' ', sizeof cand);
     memcpy(cand, chartable + 2 * size_t(ch), 2);
     if (const uint8_t* h = hintcode(ch))
         for (int i = 0; i < 5 && h[i]; i++) cand[2 + i] = char(h[i]);
-    list1->setcandidate(char('0' + digit), cand, 7);
+    charlist->setcandidate(char('0' + digit), cand, 7);
     memcpy(shownchars[digit], chartable + 2 * size_t(ch), 2);
 }
 
-int32_t pyinput::pinyinpage(int32_t p) {
+int32_t imestrip::pinyinpage(int32_t p) {
     readtables();
     candidatesshown = 1;
     int32_t n = complen();
@@ -68,7 +68,7 @@ int32_t pyinput::pinyinpage(int32_t p) {
 // always a full one: count the matches up to the scan position, step back
 // over the page on display (six, or what the last page held) and show the
 // six before it. From the first page there is nothing before: it stays.
-void pyinput::previouspage() {
+void imestrip::previouspage() {
     readtables();
     candidatesshown = 1;
     int32_t n = complen();
@@ -93,7 +93,7 @@ void pyinput::previouspage() {
     }
 }
 
-void pyinput::associate() {
+void imestrip::associate() {
     readtables();
     candidatesshown = 1;
     int32_t digit = 6;
@@ -113,7 +113,7 @@ void pyinput::associate() {
         n = int32_t(std::unique(found, found + n) - found);
         for (int32_t j = 0; j < n && digit <= 9; j++) {
             int32_t i = found[j];
-            list2->setcandidate(char('0' + digit++), reinterpret_cast<const char*>(wubitext + wubioffsets[i]),
+            wordlist->setcandidate(char('0' + digit++), reinterpret_cast<const char*>(wubitext + wubioffsets[i]),
                                 wubioffsets[i + 1] - wubioffsets[i]);
         }
         return;
@@ -122,7 +122,7 @@ void pyinput::associate() {
         const uint8_t* t = wubitext + wubioffsets[i];
         for (int k = 0; k < 6; k++) {
             if (t[0] == uint8_t(shownchars[k][0]) && t[1] == uint8_t(shownchars[k][1])) {
-                list2->setcandidate(char('0' + digit++), reinterpret_cast<const char*>(t),
+                wordlist->setcandidate(char('0' + digit++), reinterpret_cast<const char*>(t),
                                     wubioffsets[i + 1] - wubioffsets[i]);
                 break;
             }
@@ -130,14 +130,14 @@ void pyinput::associate() {
     }
 }
 
-bool pyinput::wubilookup() {
+bool imestrip::wubilookup() {
     readtables();
     int32_t n = complen();
     if (n == 0) return false;
     candidatesshown = 1;
     uint64_t w = compword(), mask = prefixmask(n);
     // A wubi candidate: the entry's text, its code, one space.
-    auto place = [&](digiselview* list, int32_t digit, int32_t i) {
+    auto place = [&](candidatelist* list, int32_t digit, int32_t i) {
         char cand[64];
         int32_t len = wubioffsets[i + 1] - wubioffsets[i];
         if (len > wubitextmax) len = wubitextmax;
@@ -158,12 +158,12 @@ bool pyinput::wubilookup() {
     }
     int32_t placed = 0;
     for (int32_t i = lo; i < hi && placed < 6; i++)
-        if (codeword(wubicodes + 8 * size_t(i)) == w) place(list1, placed++, i);
+        if (codeword(wubicodes + 8 * size_t(i)) == w) place(charlist, placed++, i);
     if (placed == 1 && n == 4) return true;
     int32_t digit = 6;
     for (int32_t i = plo; i < phi && digit <= 9; i++) {
         uint64_t c = codeword(wubicodes + 8 * size_t(i));
-        if ((c & mask) == w && c != w) place(list2, digit++, i);
+        if ((c & mask) == w && c != w) place(wordlist, digit++, i);
     }
     return false;
 }

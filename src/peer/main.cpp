@@ -8,7 +8,6 @@
 #include "platform/pty.h"
 #include "platform/terminal.h"
 #include "serial/receive.h"
-#include "serial/rs232.h"
 #include "transfer/split.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
@@ -85,17 +84,10 @@ bool barshown = false;
 
 // ---- the transfer code's connection to this program ----
 
-bool peerhaveline() { return true; }
-
 bool peerwrite(const void* p, size_t n) {
     std::lock_guard<std::mutex> g(writelock);
     return serialwrite(portfd, p, n, writestallms, nullptr) == 0;
 }
-
-void peerreply(const char* p, uint32_t n) { peerwrite(p, n); }
-
-// lumi notes a received file in its editor; the peer prints its own line.
-void peerlocal(const char*, int32_t) {}
 
 std::string shown(const char* gbk) {
     gbkshow s(utf8);
@@ -135,6 +127,19 @@ void peerstatus(const char* text, int left, bool frequent) {
     while (!line.empty() && line.back() == '\n') line.pop_back();
     std::fprintf(stderr, "%s\n", line.c_str());
 }
+
+struct peerlink : transferlink {
+    bool haveline() override { return true; }
+    bool write(const void* p, size_t n) override { return peerwrite(p, n); }
+    void reply(const char* p, uint32_t n) override { peerwrite(p, n); }
+    // lumi notes a received file in its editor; the peer prints its own line.
+    void local(const char*, int32_t) override {}
+    void status(const char* text, int left, bool frequent) override { peerstatus(text, left, frequent); }
+};
+
+// The peer's one line: its transfer record, reaching the port through peerline.
+peerlink peerline;
+transferrecord record;
 
 // ---- the port ----
 
@@ -184,6 +189,7 @@ struct receiving : receiveowner {
         filesdone++;
     }
     void savefailed() override { savefailures++; }
+    transferrecord& transfer() override { return record; }
 
     // When the line last brought bytes.
     std::chrono::steady_clock::time_point lastbytes = std::chrono::steady_clock::now();
@@ -231,7 +237,7 @@ int runsend(const std::string& port, const std::string& file, int baud) {
     std::atomic<bool> done{false};
     bool sent = false;
     std::thread sender([&] {
-        sent = sendfile(file.c_str());
+        sent = sendfile(record, file.c_str());
         done = true;
     });
     receiving rx;
@@ -378,7 +384,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     utf8 = terminalutf8();
     stderrtty = stderrterminal();
-    transferio = {peerhaveline, peerwrite, peerreply, peerlocal, peerstatus};
+    record.link = &peerline;
 
     std::vector<std::string> args;
     int baud = defaultbaud;

@@ -28,11 +28,11 @@ bool receiveonce(receiveowner& owner, bool held) {
     }
     // The frame stays where it is: only the thread that runs this loop
     // changes the bytes it was cut from.
-    transferrecord& s = transferstate;
-    if (!receivepacket(frame)) return true;
+    transferrecord& s = owner.transfer();
+    if (!receivepacket(s, frame)) return true;
     if (s.complete) {
         owner.filedone(s);
-        finishreceive();
+        finishreceive(s);
     } else if (s.count > 0 && s.received == s.count) {
         owner.savefailed();
     }

@@ -24,6 +24,8 @@ public:
     // side sent.
     virtual void text(const char* p, int32_t n) = 0;
     virtual void ack(const char* p, int32_t n) = 0;
+    // The transfer record that the frames among the bytes belong to.
+    virtual transferrecord& transfer() = 0;
     // A file arrived whole and was saved; the answer to its sender follows.
     virtual void filedone(const transferrecord&) {}
     // All of a file's packets arrived but it could not be saved (the

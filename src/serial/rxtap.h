@@ -1,5 +1,6 @@
-// What the receive options add to the serial thread's work. While no option
-// is on no tap is installed, and the receive path runs as it always has.
+// What the receive options add to the connection thread's work. While no
+// option is on no tap is installed (connection::tap is null), and the receive
+// path runs as it always has. An installed tap must outlive the connection.
 #pragma once
 #include <cstdint>
 
@@ -19,7 +20,3 @@ public:
     virtual void closed() = 0;
 };
 
-// The installed tap, nullptr for none. Any thread; the tap itself must live
-// until the process ends.
-void setreceivetap(receivetap* t);
-receivetap* currenttap();

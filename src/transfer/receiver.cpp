@@ -7,8 +7,6 @@
 #include <cstring>
 #include <new>
 
-transferrecord transferstate;
-
 
 namespace {
 
@@ -21,8 +19,8 @@ void releasefile(transferrecord& s) {
     s.got = nullptr;
 }
 
-void report(const char* text, int left, bool frequent) {
-    if (transferio.status) transferio.status(text, left, frequent);
+void report(transferrecord& s, const char* text, int left, bool frequent) {
+    if (s.link) s.link->status(text, left, frequent);
 }
 
 // The complete file goes to disk; on success complete stays set so that the
@@ -41,20 +39,21 @@ void savefile(transferrecord& s) {
     if (r != saveresult::ok) {
         s.complete = 0;
         s.id = 0;
-        report(r == saveresult::openfailed ? "open file fialed" : "error to write file", 1, false);
+        report(s, r == saveresult::openfailed ? "open file fialed" : "error to write file", 1, false);
         return;
     }
     // A numbered or fallback name, back in the line's GBK.
     if (name != ondisk) std::snprintf(s.name, sizeof s.name, "%s", utf8togbk(name).c_str());
     char text[256];
     std::snprintf(text, sizeof text, "文件%s接收成功", s.name);
-    report(text, 1, false);
+    report(s, text, 1, false);
 }
 
 } // namespace
 
-bool starttransfer(const uint8_t* frame) {
-    transferrecord& s = transferstate;
+transferrecord::~transferrecord() { releasefile(*this); }
+
+bool starttransfer(transferrecord& s, const uint8_t* frame) {
     releasefile(s);
     std::memset(s.name, 0, sizeof s.name);
     s.complete = 0;
@@ -91,13 +90,12 @@ bool starttransfer(const uint8_t* frame) {
     return true;
 }
 
-bool receivepacket(const uint8_t* frame) {
-    transferrecord& s = transferstate;
+bool receivepacket(transferrecord& s, const uint8_t* frame) {
     int64_t id = frameid(frame);
     int64_t index = frameindex(frame);
     if (id != s.id) {
         if (index != -1) return false;
-        if (!starttransfer(frame)) return false;
+        if (!starttransfer(s, frame)) return false;
         s.id = id;
         return true;
     }
@@ -108,9 +106,9 @@ bool receivepacket(const uint8_t* frame) {
 
     char text[256];
     std::snprintf(text, sizeof text, "已接收%d%%", int32_t(int64_t(s.received) * 100 / s.count));
-    report(text, 0, true);
+    report(s, text, 0, true);
     std::snprintf(text, sizeof text, "接收文件%s...", s.name);
-    report(text, 1, true);
+    report(s, text, 1, true);
 
     if (s.received == s.count) {
         s.complete = 1;
@@ -119,15 +117,14 @@ bool receivepacket(const uint8_t* frame) {
     return true;
 }
 
-void finishreceive() {
-    transferrecord& s = transferstate;
+void finishreceive(transferrecord& s) {
     char text[256];
     int n = std::snprintf(text, sizeof text, "对方收到文件%s\n", s.name);
-    report(text, 0, false);
-    if (transferio.reply) transferio.reply(text, uint32_t(n));
+    report(s, text, 0, false);
+    if (s.link) s.link->reply(text, uint32_t(n));
     n = std::snprintf(text, sizeof text, "本地收到文件%s\n", s.name);
-    if (transferio.local) transferio.local(text, n);
+    if (s.link) s.link->local(text, n);
     s.id = 0;
     s.complete = 0;
-    if (transferio.reply) transferio.reply(reinterpret_cast<const char*>(transferack), sizeof transferack);
+    if (s.link) s.link->reply(reinterpret_cast<const char*>(transferack), sizeof transferack);
 }

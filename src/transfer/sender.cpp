@@ -9,69 +9,66 @@
 #include <string>
 #include <thread>
 
-char sendpath[sendpathcapacity];
-std::atomic<bool> sendbusy{false};
-
 namespace {
 
-void report(const char* text, int left, bool frequent = false) {
-    if (transferio.status) transferio.status(text, left, frequent);
+void report(transferrecord& s, const char* text, int left, bool frequent = false) {
+    if (s.link) s.link->status(text, left, frequent);
 }
 
 // The cause of the last failure, 0 when the line said nothing about it.
 thread_local int lasterror = 0;
 
-bool sendbytes(const void* p, size_t n) {
+bool sendbytes(transferrecord& s, const void* p, size_t n) {
     errno = 0;
-    if (transferio.write && transferio.write(p, n)) return true;
+    if (s.link && s.link->write(p, n)) return true;
     lasterror = errno;
     return false;
 }
 
 // A failure's text, followed by its cause where one is known.
-void fail(const char* text, int err) {
+void fail(transferrecord& s, const char* text, int err) {
     if (err == 0) {
-        report(text, 1);
+        report(s, text, 1);
         return;
     }
     std::string line = std::string(text) + "：" + oserrortext(err);
-    report(line.c_str(), 1);
+    report(s, line.c_str(), 1);
 }
 
-bool sendquestionlines() {
+bool sendquestionlines(transferrecord& s) {
     for (int i = 0; i < questionlines; i++)
-        if (!sendbytes(questionline, questionlinebytes)) return false;
+        if (!sendbytes(s, questionline, questionlinebytes)) return false;
     return true;
 }
 
 } // namespace
 
-bool sendable(const char* path) {
+bool sendable(transferrecord& s, const char* path) {
     char message[pathcapacity + 64];
     switch (plainkind(path)) {
-    case plainopen::toolong: report("路径太长，最多4095字节", 1); return false;
+    case plainopen::toolong: report(s, "路径太长，最多4095字节", 1); return false;
     case plainopen::notregular:
         std::snprintf(message, sizeof message, "%s不是普通文件", utf8togbk(path).c_str());
-        report(message, 1);
+        report(s, message, 1);
         return false;
     default: return true;
     }
 }
 
-bool sendfile(const char* path, int pausems) {
-    if (!transferio.haveline || !transferio.haveline()) return false;
-    transferstate.stoprequest = 0;
+bool sendfile(transferrecord& s, const char* path, int pausems) {
+    if (!s.link || !s.link->haveline()) return false;
+    s.stoprequest = 0;
     // Only a regular file is sent, and nothing goes out for anything else: a
     // pipe would hold the worker until some writer came along.
-    if (!sendable(path)) return false;
-    if (!sendquestionlines()) {
-        fail("error to send wenhao", lasterror);
+    if (!sendable(s, path)) return false;
+    if (!sendquestionlines(s)) {
+        fail(s, "error to send wenhao", lasterror);
         return false;
     }
 
     fileinfo st;
     if (!fileinfoof(path, &st)) {
-        fail("get stat error!", errno);
+        fail(s, "get stat error!", errno);
         return false;
     }
     // Paths are the file system's UTF-8; the line and the status bar speak
@@ -84,7 +81,7 @@ bool sendfile(const char* path, int pausems) {
         // The receiver would refuse it; say so here instead of sending frames
         // that nobody keeps.
         std::snprintf(message, sizeof message, "文件%s太大，无法发送", shown.c_str());
-        report(message, 1);
+        report(s, message, 1);
         return false;
     }
     std::string timetext = modtimetext(st.mtime);
@@ -94,8 +91,8 @@ bool sendfile(const char* path, int pausems) {
     uint8_t record[statrecordsize];
     fillstatrecord(record, st);
     makeheader(frame, id, int64_t(st.size), name.c_str(), record);
-    if (!sendbytes(frame, framesize)) {
-        fail("error to send rs232", lasterror);
+    if (!sendbytes(s, frame, framesize)) {
+        fail(s, "error to send rs232", lasterror);
         return false;
     }
 
@@ -107,8 +104,8 @@ bool sendfile(const char* path, int pausems) {
     int fd = openplainread(path, &why);
     if (fd < 0) {
         // Replaced by something else since it was looked at.
-        if (why == plainopen::notregular) sendable(path);
-        else fail("error to open file", errno);
+        if (why == plainopen::notregular) sendable(s, path);
+        else fail(s, "error to open file", errno);
         return false;
     }
     for (int64_t k = 0; k < n; k++) {
@@ -116,35 +113,35 @@ bool sendfile(const char* path, int pausems) {
         // of the file; the receiver ignores them.
         if (readplain(fd, frame + framedata_at, packetbytes) <= 0) break;
         setindex(frame, k);
-        if (!sendbytes(frame, framesize)) {
+        if (!sendbytes(s, frame, framesize)) {
             closeplain(fd);
-            fail("error to send rs232", lasterror);
+            fail(s, "error to send rs232", lasterror);
             return false;
         }
         std::snprintf(message, sizeof message, "已发送%d%%", int32_t((k + 1) * 100 / n));
-        report(message, 0, true);
-        report(waiting, 1, true);
+        report(s, message, 0, true);
+        report(s, waiting, 1, true);
     }
 
     std::this_thread::sleep_for(std::chrono::milliseconds(pausems));
 
     closeplain(fd);
-    if (transferstate.stoprequest) {
+    if (s.stoprequest) {
         std::snprintf(message, sizeof message, "停止发送文件%s", shown.c_str());
-        report(message, 1);
+        report(s, message, 1);
         return false;
     }
-    if (!sendquestionlines()) {
-        fail("error to send wenhao", lasterror);
+    if (!sendquestionlines(s)) {
+        fail(s, "error to send wenhao", lasterror);
         return false;
     }
     std::snprintf(message, sizeof message, "文件%s发送完毕", shown.c_str());
-    report(message, 1);
+    report(s, message, 1);
     return true;
 }
 
-int sendfilethread(const char* path) {
-    sendfile(path, sendpausems);
-    sendbusy = false;
+int sendfilethread(transferrecord* s) {
+    sendfile(*s, s->sendpath, sendpausems);
+    s->sendbusy = false;
     return 0;
 }

@@ -1,5 +1,5 @@
 // The events the window routes to its views (the type argument of
-// amyview::event and the window's dispatch), the ids of the button bar's
+// view::event and the window's dispatch), the ids of the button bar's
 // buttons, and the key and character codes the views look at.
 #pragma once
 #include <cstdint>

@@ -10,7 +10,7 @@ cat >"$E2E_DIR/gdb.cmds" <<G
 set pagination off
 set confirm off
 handle SIGPIPE nostop noprint
-break mybitmapwin::holdframe
+break window::holdframe
 commands
 shell import -window root "$E2E_DIR/held.png"
 continue

@@ -11,7 +11,7 @@
 // instrumented, unlike the C library that lumi reads with).
 #include "fuzzplatform.h"
 #include "base/serialport.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include <climits>
 #include <cstdio>
 #include <cstring>

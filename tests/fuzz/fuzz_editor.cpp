@@ -7,9 +7,9 @@
 //
 // Input: a series of steps, each an opcode byte followed by its operands;
 // byte strings are a length byte and that many bytes.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
-#include "editor/editview.h"
+#include "app/window.h"
+#include "app/mainlayout.h"
+#include "editor/editor.h"
 #include "fuzzplatform.h"
 #include <cstring>
 #include <fstream>
@@ -19,8 +19,9 @@
 namespace {
 
 fuzzplatform* plat;
-DavidDlg* dlg;
-editview* ref;
+mainlayout* dlg;
+window* win;
+editor* ref;
 std::vector<std::string> sent;
 bool wrotefiles = true;   // the last input loaded or saved a file
 
@@ -35,16 +36,19 @@ const int32_t controls[] = {3, 24, 8};
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzscratchdir(argc, argv);
-    plat = fuzzstart(&dlg);
-    ref = new editview;
+    fuzzapp& app = fuzzstart();
+    plat = &app.desktop;
+    dlg = &app.ctx.layout;
+    win = &app.ctx.win;
+    ref = new editor;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return -1;
-    editview* e = fuzzbegininput(200, 300, wrotefiles);
+    editor* e = fuzzbegininput(200, 300, wrotefiles);
     wrotefiles = false;
-    pendinglead = 0;
+    e->pendinglead = 0;
     sent.clear();
     fuzzreader in{data, size};
     int steps = 0;
@@ -54,25 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {   // a key, the left Shift held or not
             uint8_t k = in.byte();
             plat->lshift = k & 0x80;
-            mainwin->dispatch(100, keys[(k & 0x7F) % (sizeof keys / sizeof keys[0])], 0, 1, 0, 0);
+            win->dispatch(100, keys[(k & 0x7F) % (sizeof keys / sizeof keys[0])], 0, 1, 0, 0);
             break;
         }
         case 1:     // a character as the input method hands it on
         case 2:
-            mainwin->dispatch(101, int32_t(int8_t(in.byte())), 0, 0, 0, 0);
+            win->dispatch(101, int32_t(int8_t(in.byte())), 0, 0, 0, 0);
             break;
         case 3: {   // a click anywhere, the scroll zone and outside included
             int32_t x = in.byte() * 2 - 40, y = in.byte() * 2 - 20;
-            mainwin->dispatch(0, x, y, 1, 0, 0);
+            win->dispatch(0, x, y, 1, 0, 0);
             break;
         }
         case 4: {   // a move, a drag when the button is held
             int32_t x = in.byte() * 2 - 40, y = in.byte() * 2 - 20;
-            mainwin->dispatch(1, x, y, in.byte() & 1, 0, 0);
+            win->dispatch(1, x, y, in.byte() & 1, 0, 0);
             break;
         }
         case 5:     // the wheel
-            mainwin->dispatch(2, 10, 10, 0, (in.byte() & 1) ? 120 : -120, 0);
+            win->dispatch(2, 10, 10, 0, (in.byte() & 1) ? 120 : -120, 0);
             break;
         case 6: {   // a received piece
             std::string s = in.bytes();
@@ -97,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint8_t how = in.byte();
             plat->clipboardok = !(how & 2);
             if (how & 1) e->event(305, 0, 0, 0, 0, 0);
-            else mainwin->dispatch(101, 22, 0, 0, 0, 0);
+            else win->dispatch(101, 22, 0, 0, 0, 0);
             plat->clipboardok = true;
             break;
         }
@@ -111,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             wrotefiles = true;
             std::ofstream("load.txt", std::ios::binary).write(s.data(), std::streamsize(s.size()));
-            plat->yesno.push_back(how & 1);
+            plat->yesnoanswers.push_back(how & 1);
             plat->saveanswers.push_back((how & 2) ? "saved.txt" : "");
             plat->openanswers.push_back("load.txt");
             e->event(300, 0, 0, 0, 0, 0);
@@ -120,13 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 10: {  // the other editor buttons: save, save as, clear, copy, cut, start, end
             uint8_t b = in.byte();
             wrotefiles = true;
-            plat->yesno.push_back(b & 0x80);
+            plat->yesnoanswers.push_back(b & 0x80);
             plat->saveanswers.push_back((b & 0x40) ? "saved.txt" : "");
             e->event(301 + (b & 0x3F) % 8, 0, 0, 0, 0, 0);
             break;
         }
         case 11:    // Ctrl+C, Ctrl+X, Backspace
-            mainwin->dispatch(101, controls[in.byte() % 3], 0, 0, 0, 0);
+            win->dispatch(101, controls[in.byte() % 3], 0, 0, 0, 0);
             break;
         case 12:    // a connection installs sendfunc, and it stays
             e->sendfunc = capture;
@@ -138,13 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         case 14: {  // the two bytes of a character typed at once
             uint8_t a = in.byte(), b = in.byte();
-            mainwin->dispatch(101, int32_t(int8_t(a | 0x80)), 0, 0, 0, 0);
-            mainwin->dispatch(101, int32_t(int8_t(b)), 0, 0, 0, 0);
+            win->dispatch(101, int32_t(int8_t(a | 0x80)), 0, 0, 0, 0);
+            win->dispatch(101, int32_t(int8_t(b)), 0, 0, 0, 0);
             break;
         }
         default: {  // a typed run of plain bytes
             std::string s = in.bytes();
-            for (char c : s) mainwin->dispatch(101, int32_t(int8_t(c)), 0, 0, 0, 0);
+            for (char c : s) win->dispatch(101, int32_t(int8_t(c)), 0, 0, 0, 0);
             break;
         }
         }

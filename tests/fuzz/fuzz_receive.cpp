@@ -5,11 +5,11 @@
 // receiver (which saves complete files in a scratch directory and answers)
 // and to the editor. After every read the editor's and the receiver's
 // invariants are checked.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
-#include "editor/editview.h"
+#include "app/window.h"
+#include "app/mainlayout.h"
+#include "editor/editor.h"
 #include "fuzzplatform.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "transfer/frame.h"
 #include "transfer/transfer.h"
 #include <cstring>
@@ -18,9 +18,9 @@
 namespace {
 
 fuzzplatform* plat;
-DavidDlg* dlg;
-editview* ref;
-CLRS232* port;
+mainlayout* dlg;
+editor* ref;
+connection* port;
 
 // Identities: a few small ones so that frames of one transfer meet, 0 (none)
 // and arbitrary ones.
@@ -82,11 +82,11 @@ void deliver(const std::string& s, size_t k) {
     }
     std::memcpy(port->rxbuf + port->rxfill, s.data(), k);
     port->rxfill += int32_t(k);
-    rs232receive(uint32_t(k));
+    processreceived(port, uint32_t(k));
 }
 
 void checkreceiver() {
-    const transferrecord& t = transferstate;
+    const transferrecord& t = *port->transfer;
     FUZZCHECK(t.complete == 0);   // a complete file is always answered at once
     FUZZCHECK(t.count >= 0 && t.received >= 0 && t.received <= t.count);
     FUZZCHECK(t.size >= 0 && t.size <= maxtransfersize);
@@ -100,27 +100,28 @@ void resetreceiver() {
     // A refused header releases the file and clears the record.
     uint8_t f[framesize] = {};
     makeheader(f, 0, -1, "", f + framestat_at);
-    starttransfer(f);
-    transferstate.id = 0;
+    starttransfer(*port->transfer, f);
+    port->transfer->id = 0;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzzscratchdir(argc, argv);
-    plat = fuzzstart(&dlg);
-    ref = new editview;
-    port = new CLRS232;
+    fuzzapp& app = fuzzstart();
+    plat = &app.desktop;
+    dlg = &app.ctx.layout;
+    ref = new editor;
+    port = &app.ctx.line;
     std::strcpy(port->portname, "ttyFUZZ");
-    port->onreceive = rs232receive;
+    port->onreceive = processreceived;
     port->active = 1;   // no descriptor: replies fail and say so
-    mainrs232 = port;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return -1;
-    editview* e = fuzzbegininput(200, 300);
+    editor* e = fuzzbegininput(200, 300);
     resetreceiver();
     port->rxfill = 0;
     port->rxused = 0;

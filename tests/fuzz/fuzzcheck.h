@@ -1,6 +1,6 @@
 // The checks the fuzz targets share.
 #pragma once
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,4 +18,4 @@
 // ordered from 0 to length, the text zero behind its end, and the layout the
 // same as a fresh full layout of the same text (ref is a spare editor with
 // the same region, used for that comparison; null skips the comparison).
-void checkeditor(const editview* e, editview* ref);
+void checkeditor(const editor* e, editor* ref);

@@ -1,13 +1,11 @@
-// A desktop without a display for the fuzz targets: no presentation, dialogs
-// answered from queues, an in-memory clipboard, a settable left Shift. The
-// targets link lumicore alone, so this stands in for the tests' headless
-// platform as a header of its own.
+// The fuzz targets' program: the null desktop without even a count of
+// presentations, the whole window built once, and what every input starts
+// from.
 #pragma once
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
-#include "editor/editview.h"
-#include "base/platform.h"
+#include "app/context.h"
+#include "editor/editor.h"
 #include "fuzzcheck.h"
+#include "platform/null/nulldesktop.h"
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,35 +15,8 @@
 #include <string>
 #include <unistd.h>
 
-struct fuzzplatform : platform {
-    std::deque<std::string> openanswers;   // "" = cancel; empty queue = cancel
-    std::deque<std::string> saveanswers;
-    std::deque<bool> yesno;                // empty = no
-    std::string clipboard;
-    bool clipboardok = true;
-    bool lshift = false;
-
+struct fuzzplatform : nulldesktop {
     void present() override {}
-    bool openfiledialog(const char*, const char*, std::string& path) override { return take(openanswers, path); }
-    bool savefiledialog(const char*, const char*, std::string& path) override { return take(saveanswers, path); }
-    bool askyesno(const char*) override {
-        if (yesno.empty()) return false;
-        bool a = yesno.front();
-        yesno.pop_front();
-        return a;
-    }
-    answer askyesnocancel(const char*) override { return answercancel; }
-    bool putclipboard(const char* text, int n) override {
-        if (!clipboardok) return false;
-        clipboard.assign(text, size_t(n));
-        return true;
-    }
-    bool getclipboard(std::string& text) override {
-        if (!clipboardok) return false;
-        text = clipboard;
-        return true;
-    }
-    bool leftshiftdown() override { return lshift; }
 
     // Back to no answers and an empty clipboard, their memory given back:
     // libFuzzer runs an input a second time, and then looks for leaks, when
@@ -53,23 +24,24 @@ struct fuzzplatform : platform {
     void reset() {
         std::deque<std::string>().swap(openanswers);
         std::deque<std::string>().swap(saveanswers);
-        std::deque<bool>().swap(yesno);
+        std::deque<bool>().swap(yesnoanswers);
+        std::deque<answer>().swap(threeanswers);
+        std::deque<std::string>().swap(questions);
         std::string().swap(clipboard);
         clipboardok = true;
         lshift = false;
     }
+};
 
-private:
-    static bool take(std::deque<std::string>& q, std::string& path) {
-        if (q.empty()) return false;
-        path = q.front();
-        q.pop_front();
-        return !path.empty();
-    }
+// The whole program as start-up builds it, once per process.
+struct fuzzapp {
+    fuzzplatform desktop;
+    context ctx{&desktop};
+    surface pixel;   // where the views draw (see fuzzstart)
 };
 
 // Builds the window as start-up does on a w x h client area, once per
-// process, and returns the platform and the dialog.
+// process, and returns it.
 //
 // Nobody looks at the pixels here, and filling them took most of each
 // input's time (every event redraws the editor and the status bar, every
@@ -78,21 +50,22 @@ private:
 // computes, and the painters clip nearly all of it away at once. The
 // window's own surface still follows every resize. The painters themselves
 // are tested pixel by pixel in the unit tests.
-inline fuzzplatform* fuzzstart(DavidDlg** dlgout = nullptr, int w = 420, int h = 330) {
-    static fuzzplatform* p = nullptr;
-    static DavidDlg* dlg = nullptr;
-    static mysurface* pixel = nullptr;
-    if (!p) {
-        p = new fuzzplatform;
-        theplatform = p;
-        dlg = new DavidDlg;
-        dlg->oninitdialog(w, h);
-        pixel = new mysurface;
-        pixel->resize(1, 1);
-        cursurface = pixel;
+inline fuzzapp& fuzzstart(int w = 420, int h = 330) {
+    static fuzzapp* app = nullptr;
+    if (!app) {
+        app = new fuzzapp;
+        context& c = app->ctx;
+        c.layout.build(w, h);
+        app->pixel.resize(1, 1);
+        surface* p = &app->pixel;
+        c.layout.bar->target = p;
+        c.layout.edit->target = p;
+        c.layout.ime->target = p;
+        c.status.strip.target = p;
+        c.status.leftpane.target = p;
+        c.status.rightpane.target = p;
     }
-    if (dlgout) *dlgout = dlg;
-    return p;
+    return *app;
 }
 
 // Removes every file of the working directory (received names may begin
@@ -115,34 +88,34 @@ inline void emptyworkdir() {
 // received file lands), and names never pile up for the numbered-name
 // search to walk through. A target passes false when its last input wrote no
 // file.
-inline editview* fuzzresetedit(bool cleardir = true) {
-    editview* e = mainwin->mainedit;
+inline editor* fuzzresetedit(bool cleardir = true) {
+    fuzzapp& app = fuzzstart();
+    editor* e = app.ctx.win.edit;
     if (cleardir) emptyworkdir();
     e->selecting = 0;
     // The clear button, its question answered yes, empties the text and
     // forgets the file name and the saved state. It does nothing to an empty
     // text, which may still count as changed: one received byte first.
     if (e->length == 0) e->addreceived(" ", 1);
-    fuzzplatform* p = static_cast<fuzzplatform*>(theplatform);
-    p->yesno.assign(1, true);
+    app.desktop.yesnoanswers.assign(1, true);
     e->cleartext();
-    p->yesno.clear();
+    app.desktop.yesnoanswers.clear();
     e->sendfunc = nullptr;
     e->ignoremoves = 10;
     e->firstline = 0;
     e->cursortopos(0);
     pendinglead = 0;
-    mainwin->pendingcount = 0;
+    app.ctx.win.pendingcount = 0;
     return e;
 }
 
 // The start of every editor input of a target: no dialog answers, an empty
 // clipboard, the window at w x h (a resize only when an earlier input left
 // another size) and the editor emptied (see fuzzresetedit).
-inline editview* fuzzbegininput(int32_t w, int32_t h, bool cleardir = true) {
-    DavidDlg* dlg = nullptr;
-    fuzzstart(&dlg)->reset();
-    if (mainwin->width != w || mainwin->height != h) dlg->onsize(w, h);
+inline editor* fuzzbegininput(int32_t w, int32_t h, bool cleardir = true) {
+    fuzzapp& app = fuzzstart();
+    app.desktop.reset();
+    if (app.ctx.win.width != w || app.ctx.win.height != h) app.ctx.layout.onsize(w, h);
     return fuzzresetedit(cleardir);
 }
 

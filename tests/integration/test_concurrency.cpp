@@ -4,13 +4,13 @@
 // file sender pushes another file out through the same port. Run under
 // ThreadSanitizer this is the check that the one ui lock and the port's write
 // lock keep them apart; in any build it checks that nothing is lost or torn.
-#include "app/bitmapwin.h"
+#include "app/window.h"
 #include "base/serialport.h"
 #include "base/uilock.h"
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "headless.h"
 #include "testpty.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "transfer/split.h"
 #include "transfer/frame.h"
 #include "transfer/sender.h"
@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -61,12 +62,6 @@ std::string textline(int i) {
     return b;
 }
 
-std::string edittext() {
-    uiguard g(uilock());
-    editview* e = mainwin->mainedit;
-    return std::string(e->text, size_t(e->length));
-}
-
 class Concurrency : public ::testing::Test {
 protected:
     char dir[64] = "/tmp/lumi-concurrency-XXXXXX";
@@ -78,6 +73,7 @@ protected:
     std::string fromlumi;   // every byte lumi wrote to the line
     std::atomic<bool> stop{false};
     std::thread reader;
+    std::unique_ptr<teststart> start;
 
     void SetUp() override {
         ASSERT_TRUE(getcwd(home, sizeof home));
@@ -100,18 +96,21 @@ protected:
                 }
             }
         });
-        startheadless();
+        start = startheadless();
         FILE* f = std::fopen("lumi.txt", "wb");
         ASSERT_TRUE(f);
         std::fprintf(f, "%s 115200\n", slavepath.c_str());
         std::fclose(f);
         uiguard g(uilock());
-        ASSERT_TRUE(rs232open());
+        ASSERT_TRUE(start->ctx.line.connect());
     }
     void TearDown() override {
-        {
-            uiguard g(uilock());
-            mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
+        if (start) {
+            {
+                uiguard g(uilock());
+                start->win().dispatch(buttondisconnect, 0, 0, 0, 0, 0);
+            }
+            start.reset();
         }
         stop = true;
         if (reader.joinable()) reader.join();
@@ -126,6 +125,11 @@ protected:
     std::string seen() {
         std::lock_guard<std::mutex> g(m);
         return fromlumi;
+    }
+    std::string edittext() {
+        uiguard g(uilock());
+        editor& e = start->edit();
+        return std::string(e.text, size_t(e.length));
     }
 };
 
@@ -160,7 +164,7 @@ TEST_F(Concurrency, ReceivingTypingAndSendingAtOnce) {
     // The sender: a file out through the same port, short pause.
     std::atomic<bool> sent{false}, sendok{false};
     std::thread sender([&] {
-        sendok = sendfile((std::string(dir) + "/out.bin").c_str(), 50);
+        sendok = sendfile(start->ctx.transfer, (std::string(dir) + "/out.bin").c_str(), 50);
         sent = true;
     });
     // The window thread: lines typed character by character, each sent on
@@ -172,8 +176,8 @@ TEST_F(Concurrency, ReceivingTypingAndSendingAtOnce) {
         char line[40];
         std::snprintf(line, sizeof line, "typed line %05d", i);
         typed.push_back(std::string(line) + "\r\n");
-        for (const char* p = line; *p; p++) mainwin->onchar(uint8_t(*p), 1, 0);
-        mainwin->onkeydown(13, 1, 0x1C, 0);
+        for (const char* p = line; *p; p++) start->win().onchar(uint8_t(*p), 1, 0);
+        start->win().onkeydown(13, 1, 0x1C, 0);
         usleep(2000);
     }
     peer.join();

@@ -1,10 +1,10 @@
 // lumi-peer as a user meets it: its errors, and its pseudo-terminal mode
 // with lumi (the headless window) connected to the link it makes.
-#include "app/bitmapwin.h"
+#include "app/window.h"
 #include "base/uilock.h"
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "headless.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
 #include "testfiles.h"
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -99,21 +100,22 @@ TEST_F(Peer, PtyModeWithLumiConnected) {
     EXPECT_EQ(std::string(target), slave);
     EXPECT_EQ(access("lumi.txt", F_OK), -1);   // the peer leaves lumi.txt alone
 
-    startheadless();
+    std::unique_ptr<teststart> start = startheadless();
+    window& win = start->win();
     FILE* f = std::fopen("lumi.txt", "wb");
     ASSERT_TRUE(f);
     std::fprintf(f, "%s 115200\n", link.c_str());
     std::fclose(f);
     {
         uiguard g(uilock());
-        ASSERT_TRUE(rs232open());
+        ASSERT_TRUE(start->ctx.line.connect());
     }
     // lumi types a line: the peer shows it in UTF-8.
     const std::string typed = "\xD6\xD0\xCE\xC4 hi";   // 中文 in GBK
     {
         uiguard g(uilock());
-        for (unsigned char c : typed) mainwin->onchar(c, 1, 0);
-        mainwin->onkeydown(13, 1, 0x1C, 0);
+        for (unsigned char c : typed) win.onchar(c, 1, 0);
+        win.onkeydown(13, 1, 0x1C, 0);
     }
     ASSERT_TRUE(eventually([&] { return peer.output().find("\xE4\xB8\xAD\xE6\x96\x87 hi\r\n") != std::string::npos; }))
         << peer.output();
@@ -121,10 +123,10 @@ TEST_F(Peer, PtyModeWithLumiConnected) {
     // A line typed at the peer reaches lumi's editor in GBK with CR LF.
     peer.type("\xE4\xBD\xA0\xE5\xA5\xBD there\n");   // 你好
     const std::string want = "\xC4\xE3\xBA\xC3 there\r\n";
-    auto edittext = [] {
+    auto edittext = [&] {
         uiguard g(uilock());
-        editview* e = mainwin->mainedit;
-        return std::string(e->text, size_t(e->length));
+        editor& e = start->edit();
+        return std::string(e.text, size_t(e.length));
     };
     ASSERT_TRUE(eventually([&] { return edittext().find(want) != std::string::npos; })) << edittext();
 
@@ -135,14 +137,14 @@ TEST_F(Peer, PtyModeWithLumiConnected) {
     f = std::fopen("src/file.bin", "wb");
     std::fwrite(data.data(), 1, data.size(), f);
     std::fclose(f);
-    EXPECT_TRUE(sendfile(at("src/file.bin").c_str(), 200));
+    EXPECT_TRUE(sendfile(start->ctx.transfer, at("src/file.bin").c_str(), 200));
     ASSERT_TRUE(eventually([&] { return bytesof(at("file.bin")) == data; }));
     ASSERT_TRUE(eventually([&] { return edittext().find("对方收到文件file.bin\n") != std::string::npos; }));
     EXPECT_NE(peer.errors().find("file.bin\t3000"), std::string::npos) << peer.errors();
 
     {
         uiguard g(uilock());
-        mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
+        win.dispatch(buttondisconnect, 0, 0, 0, 0, 0);
     }
     kill(peer.pid, SIGTERM);
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));
@@ -161,12 +163,17 @@ TEST_F(Peer, ReceiveKeepsGoing) {
     ASSERT_EQ(mkdir("in", 0755), 0);
     peerprocess peer({"receive", slave, at("in"), "--keep-going"}, dir, utf8env);
     // The test plays the sender on the master with lumi's own sender.
-    static int master;
-    master = pty.master;
-    transferlink saved = transferio;
-    transferio.haveline = [] { return true; };
-    transferio.write = [](const void* p, size_t n) { return writeall(master, p, n); };
-    transferio.status = [](const char*, int, bool) {};
+    struct masterline : transferlink {
+        int master = -1;
+        bool haveline() override { return true; }
+        bool write(const void* p, size_t n) override { return writeall(master, p, n); }
+        void reply(const char*, uint32_t) override {}
+        void local(const char*, int32_t) override {}
+        void status(const char*, int, bool) override {}
+    } line;
+    line.master = pty.master;
+    transferrecord record;
+    record.link = &line;
     ASSERT_TRUE(eventually([&] {
         char fd[64];
         std::snprintf(fd, sizeof fd, "/proc/%d/fd", int(peer.pid));
@@ -179,10 +186,9 @@ TEST_F(Peer, ReceiveKeepsGoing) {
         FILE* f = std::fopen(name.c_str(), "wb");
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
-        EXPECT_TRUE(sendfile(at(name).c_str(), 0));
+        EXPECT_TRUE(sendfile(record, at(name).c_str(), 0));
         ASSERT_TRUE(eventually([&] { return bytesof(at("in/" + name)) == data; }));
     }
-    transferio = saved;
     ASSERT_TRUE(eventually([&] { return peer.output() == "k0.txt\t500\nk1.txt\t1200\n"; })) << peer.output();
     EXPECT_FALSE(peer.finished());
     kill(peer.pid, SIGTERM);

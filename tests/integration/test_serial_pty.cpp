@@ -2,15 +2,15 @@
 // side as the peer, lumi.txt in a scratch working directory names the slave,
 // and the whole window is built headless. Buttons and keys go in as the
 // window's own events; what the peer receives is read from the master.
-#include "app/bitmapwin.h"
+#include "app/window.h"
 #include "app/statusbar.h"
 #include "app/statuslog.h"
 #include "base/uilock.h"
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "headless.h"
 #include "base/portcause.h"
 #include "serial/opencause.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "testpty.h"
 #include "scratchtest.h"
 #include "testfiles.h"
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
@@ -65,53 +66,6 @@ struct peer {
     }
 };
 
-std::string edittext() {
-    uiguard g(uilock());
-    editview* e = mainwin->mainedit;
-    return std::string(e->text, size_t(e->length));
-}
-
-bool allreceived(int32_t from, int32_t to) {
-    uiguard g(uilock());
-    editview* e = mainwin->mainedit;
-    for (int32_t i = from; i < to; i++)
-        if (e->rxmarks[i] != 1) return false;
-    return true;
-}
-
-// The pixels of the right status pane, with any waiting message drawn.
-std::vector<uint32_t> rightpixels() {
-    uiguard g(uilock());
-    mainwin->flushpending();
-    std::vector<uint32_t> px;
-    if (!rightpane) return px;
-    for (int32_t y = rightpane->top; y <= rightpane->bottom; y++)
-        for (int32_t x = rightpane->left; x <= rightpane->right; x++)
-            px.push_back(cursurface->rows[y][x]);
-    return px;
-}
-
-// Whether the right pane shows exactly what showstatus would draw for text.
-bool rightshows(const std::string& text) {
-    uiguard g(uilock());
-    std::vector<uint32_t> now = rightpixels();
-    showreport(text.c_str(), 0);
-    return rightpixels() == now;
-}
-
-// The same, for a report another thread makes later: the pane's pixels are
-// put back when they differ, so that asking again and again is fair.
-bool rightwillshow(const std::string& text) {
-    uiguard g(uilock());
-    std::vector<uint32_t> now = rightpixels();
-    showstatus(text.c_str(), 0);
-    if (rightpixels() == now) return true;
-    size_t i = 0;
-    for (int32_t y = rightpane->top; y <= rightpane->bottom; y++)
-        for (int32_t x = rightpane->left; x <= rightpane->right; x++) cursurface->rows[y][x] = now[i++];
-    return false;
-}
-
 std::string fmt(const char* f, const std::string& s) {
     char b[1024];
     std::snprintf(b, sizeof b, f, s.c_str());
@@ -131,41 +85,84 @@ void pointlink(const std::string& link, const std::string& target) {
     ASSERT_EQ(rename(fresh.c_str(), link.c_str()), 0);
 }
 
-bool watching() {
-    CLRS232* s = mainrs232.load();
-    return s && s->watching.load();
-}
-
 class SerialPty : public scratchtest {
 protected:
     SerialPty() : scratchtest("serial") {}
     peer line;
+    std::unique_ptr<teststart> start;   // lumi's window, its connection in ctx().line
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(scratchtest::SetUp());
-        startheadless();
+        start = startheadless();
         ASSERT_GE(line.master, 0);
         config(line.slave + " 115200\n");
     }
     void TearDown() override {
-        button(buttondisconnect);
+        if (start) {
+            button(buttondisconnect);
+            start.reset();
+        }
         scratchtest::TearDown();
     }
+    context& ctx() { return start->ctx; }
     static void config(const std::string& text) {
         FILE* f = std::fopen("lumi.txt", "wb");
         ASSERT_NE(f, nullptr);
         std::fputs(text.c_str(), f);
         std::fclose(f);
     }
-    static void button(int n) { mainwin->dispatch(n, 0, 0, 0, 0, 0); }
-    static bool active() {
-        CLRS232* s = mainrs232.load();
-        return s && s->active.load();
+    void button(int n) { ctx().win.dispatch(n, 0, 0, 0, 0, 0); }
+    bool active() { return ctx().line.active.load(); }
+    bool watching() { return ctx().line.watching.load(); }
+    void type(const std::string& s) {
+        for (unsigned char c : s) ctx().win.onchar(c, 1, 0);
     }
-    static void type(const std::string& s) {
-        for (unsigned char c : s) mainwin->onchar(c, 1, 0);
+    void enter() { ctx().win.onkeydown(13, 1, 0x1C, 0); }
+
+    std::string edittext() {
+        uiguard g(uilock());
+        editor& e = start->edit();
+        return std::string(e.text, size_t(e.length));
     }
-    static void enter() { mainwin->onkeydown(13, 1, 0x1C, 0); }
+    bool allreceived(int32_t from, int32_t to) {
+        uiguard g(uilock());
+        editor& e = start->edit();
+        for (int32_t i = from; i < to; i++)
+            if (e.rxmarks[i] != 1) return false;
+        return true;
+    }
+    // The pixels of the right status pane, with any waiting message drawn.
+    std::vector<uint32_t> rightpixels() {
+        uiguard g(uilock());
+        ctx().win.flushpending();
+        std::vector<uint32_t> px;
+        const region& pane = ctx().status.rightpane;
+        if (!ctx().status.placed || !pane.target) return px;
+        for (int32_t y = pane.top; y <= pane.bottom; y++)
+            for (int32_t x = pane.left; x <= pane.right; x++) px.push_back(pane.target->rows[y][x]);
+        return px;
+    }
+    // Whether the right pane shows exactly what the status bar would draw
+    // for text.
+    bool rightshows(const std::string& text) {
+        uiguard g(uilock());
+        std::vector<uint32_t> now = rightpixels();
+        ctx().status.report(text.c_str(), 0);
+        return rightpixels() == now;
+    }
+    // The same, for a report another thread makes later: the pane's pixels
+    // are put back when they differ, so that asking again and again is fair.
+    bool rightwillshow(const std::string& text) {
+        uiguard g(uilock());
+        std::vector<uint32_t> now = rightpixels();
+        ctx().status.show(text.c_str(), 0);
+        if (rightpixels() == now) return true;
+        const region& pane = ctx().status.rightpane;
+        size_t i = 0;
+        for (int32_t y = pane.top; y <= pane.bottom; y++)
+            for (int32_t x = pane.left; x <= pane.right; x++) pane.target->rows[y][x] = now[i++];
+        return false;
+    }
     void connect() {
         button(buttonconnect);
         ASSERT_TRUE(active());
@@ -175,7 +172,7 @@ protected:
 
 TEST_F(SerialPty, ConnectShowsItsMessage) {
     connect();
-    EXPECT_STREQ(mainrs232.load()->portname, line.slave.c_str());
+    EXPECT_STREQ(ctx().line.portname, line.slave.c_str());
     EXPECT_FALSE(rightshows(fmt("打开串口%s失败！", line.slave)));   // the picture tells them apart
 }
 
@@ -312,7 +309,7 @@ TEST_F(SerialPty, TypedLineAndCtrlCReachThePeer) {
     enter();
     EXPECT_EQ(line.receive(4), "\xD6\xD0\r\n");
     EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送4个字节,\xD6,-42", line.slave)); }));
-    mainwin->onchar(3, 1, 0);
+    ctx().win.onchar(3, 1, 0);
     EXPECT_EQ(line.receive(1), "\x03");
 }
 
@@ -323,7 +320,7 @@ TEST_F(SerialPty, AWriteTheLineDoesNotTakeIsReportedAsFailed) {
     std::string big(1 << 20, 'w');
     {
         uiguard g(uilock());
-        mainwin->mainedit->sendfunc(big.data(), uint32_t(big.size()));
+        start->edit().sendfunc(big.data(), uint32_t(big.size()));
     }
     EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送1048576个字节失败：对方长时间不接收", line.slave)); }));
     // The port stays open, and the next write goes out once the peer reads.
@@ -346,7 +343,7 @@ TEST_F(SerialPty, TypedLinesNeverWaitForTheLine) {
     std::string big(1 << 20, 'w');
     {
         uiguard g(uilock());
-        mainwin->mainedit->sendfunc(big.data(), uint32_t(big.size()));
+        start->edit().sendfunc(big.data(), uint32_t(big.size()));
     }
     type("one");
     enter();
@@ -372,7 +369,7 @@ TEST_F(SerialPty, DisconnectStopsBothDirections) {
     type("x");
     enter();
     EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送3个字节失败：串口未连接", line.slave)); }));
-    mainwin->onchar(3, 1, 0);
+    ctx().win.onchar(3, 1, 0);
     EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送1个字节失败：串口未连接", line.slave)); }));
     EXPECT_LT(read(line.master, &c, 1), 0);
 }
@@ -411,7 +408,7 @@ TEST_F(SerialPty, PeerHangingUpClosesThePort) {
     ASSERT_TRUE(eventually([&] { return edittext() == "last words\r\n"; }));
     std::string name = line.slave;
     line.hangup();
-    ASSERT_TRUE(eventually([] { return !active(); }));
+    ASSERT_TRUE(eventually([&] { return !active(); }));
     EXPECT_TRUE(rightshows(fmt("串口%s已断开", name)));
     EXPECT_TRUE(watching());
     // A fresh connection ends the watching and works.
@@ -435,7 +432,7 @@ TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     line.send("before\r\n");
     ASSERT_TRUE(eventually([&] { return edittext() == "before\r\n"; }));
     line.hangup();
-    ASSERT_TRUE(eventually([] { return !active(); }));
+    ASSERT_TRUE(eventually([&] { return !active(); }));
     EXPECT_TRUE(rightshows(fmt("串口%s已断开", link)));
     EXPECT_TRUE(watching());
     // A line typed while the port is away goes nowhere, now or later.
@@ -445,10 +442,10 @@ TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     peer next;
     ASSERT_GE(next.master, 0);
     pointlink(link, next.slave);
-    ASSERT_TRUE(eventually([] { return active(); }));
+    ASSERT_TRUE(eventually([&] { return active(); }));
     EXPECT_FALSE(watching());
     EXPECT_TRUE(rightshows(fmt("串口%s已重新连接", link)));
-    EXPECT_EQ(mainrs232.load()->dcb.baudrate, 9600);   // the rate it had
+    EXPECT_EQ(ctx().line.settings.baudrate, 9600);   // the rate it had
     // Both directions work on the new line.
     type("back");
     enter();
@@ -465,7 +462,7 @@ TEST_F(SerialPty, DisconnectEndsTheWatching) {
     button(buttonconnect);
     ASSERT_TRUE(active());
     line.hangup();
-    ASSERT_TRUE(eventually([] { return watching(); }));
+    ASSERT_TRUE(eventually([&] { return watching(); }));
     button(buttondisconnect);
     EXPECT_FALSE(watching());
     EXPECT_TRUE(rightshows(fmt("断开串口%s", link)));
@@ -484,7 +481,7 @@ TEST_F(SerialPty, DisconnectEndsTheWatching) {
 TEST_F(SerialPty, TheMessageLogHasTheMessagesButNotTheReports) {
     std::FILE* log = std::tmpfile();
     ASSERT_NE(log, nullptr);
-    setstatuslog(log);
+    ctx().status.log.setstream(log);
     connect();
     type("hi");
     enter();
@@ -492,7 +489,7 @@ TEST_F(SerialPty, TheMessageLogHasTheMessagesButNotTheReports) {
     line.send("text\r\n");
     ASSERT_TRUE(eventually([&] { return edittext().find("text\r\n") != std::string::npos; }));
     button(buttondisconnect);
-    setstatuslog(nullptr);
+    ctx().status.log.setstream(nullptr);
     std::rewind(log);
     std::vector<std::string> got;
     char buf[1024];

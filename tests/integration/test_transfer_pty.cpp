@@ -2,13 +2,13 @@
 // pseudo-terminal pairs joined master to master make a null-modem cable:
 // lumi (the whole window, headless, connected through lumi.txt) opens one
 // slave, lumi-peer the other, and the test sees every byte that crosses.
-#include "app/bitmapwin.h"
+#include "app/window.h"
 #include "app/statusbar.h"
 #include "app/statuslog.h"
 #include "base/uilock.h"
-#include "editor/editview.h"
+#include "editor/editor.h"
 #include "headless.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "transfer/frame.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
@@ -25,6 +25,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -114,77 +116,98 @@ const std::string ack(reinterpret_cast<const char*>(transferack), 12);
 const std::string question = "???????????????????\n";
 
 
-// What the transfer code reports, kept while lumi's own reporting goes on.
-std::mutex reportlock;
-std::vector<std::pair<int, std::string>> reports;
-std::string localtext;
-transferlink lumilink;
-std::atomic<void (*)(const char*)> onreport{nullptr};
+// What the transfer code reports, kept while lumi's own reporting goes on:
+// the link the transfer record talks through, in front of lumi's own.
+class keepinglink : public transferlink {
+public:
+    explicit keepinglink(transferlink& lumi) : lumi(lumi) {}
 
-void keepstatus(const char* t, int left, bool frequent) {
-    {
-        std::lock_guard<std::mutex> g(reportlock);
-        reports.emplace_back(left, t);
+    bool haveline() override { return lumi.haveline(); }
+    bool write(const void* bytes, size_t n) override { return lumi.write(bytes, n); }
+    void reply(const char* bytes, uint32_t n) override { lumi.reply(bytes, n); }
+    void local(const char* p, int32_t n) override {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            localtext.append(p, size_t(n));
+        }
+        lumi.local(p, n);
     }
-    lumilink.status(t, left, frequent);
-    if (auto f = onreport.load()) f(t);
-}
-void keeplocal(const char* p, int32_t n) {
-    {
-        std::lock_guard<std::mutex> g(reportlock);
-        localtext.append(p, size_t(n));
+    void status(const char* t, int left, bool frequent) override {
+        std::function<void(const char*)> told;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            reports.emplace_back(left, t);
+            told = onreport;
+        }
+        lumi.status(t, left, frequent);
+        if (told) told(t);
     }
-    lumilink.local(p, n);
-}
-std::string lastleft() {
-    std::lock_guard<std::mutex> g(reportlock);
-    for (auto it = reports.rbegin(); it != reports.rend(); ++it)
-        if (it->first == 1) return it->second;
-    return "";
-}
 
-std::string edittext() {
-    uiguard g(uilock());
-    editview* e = mainwin->mainedit;
-    return std::string(e->text, size_t(e->length));
-}
+    // Also told of every status message, after lumi showed it. Any thread.
+    void setonreport(std::function<void(const char*)> f) {
+        std::lock_guard<std::mutex> g(lock);
+        onreport = std::move(f);
+    }
+    std::string lastleft() {
+        std::lock_guard<std::mutex> g(lock);
+        for (auto it = reports.rbegin(); it != reports.rend(); ++it)
+            if (it->first == 1) return it->second;
+        return "";
+    }
+    std::string shownlocally() {
+        std::lock_guard<std::mutex> g(lock);
+        return localtext;
+    }
+
+private:
+    transferlink& lumi;
+    std::mutex lock;
+    std::vector<std::pair<int, std::string>> reports;
+    std::string localtext;
+    std::function<void(const char*)> onreport;
+};
 
 class TransferPty : public scratchtest {
 protected:
     TransferPty() : scratchtest("transfer-pty") {}
     cable line;
+    std::unique_ptr<teststart> start;
+    std::unique_ptr<keepinglink> keep;   // used by the threads of start, which go first
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(scratchtest::SetUp());
         ASSERT_TRUE(peerprocess::built()) << "build lumi-peer first: " << peerprocess::executable();
         ASSERT_FALSE(line.path[1].empty());
-        startheadless();
+        start = startheadless();
         FILE* f = std::fopen("lumi.txt", "wb");
         ASSERT_TRUE(f);
         std::fprintf(f, "%s 115200\n", line.path[0].c_str());
         std::fclose(f);
-        {
-            std::lock_guard<std::mutex> g(reportlock);
-            reports.clear();
-            localtext.clear();
-        }
         // Hooked before the serial thread first runs (it starts with the
-        // first connect), and never unhooked: the thread outlives each test.
-        if (transferio.status != keepstatus) {
-            lumilink = transferio;
-            transferio.status = keepstatus;
-            transferio.local = keeplocal;
-        }
+        // first connect).
+        keep = std::make_unique<keepinglink>(ctx().links.transfer);
+        ctx().transfer.link = keep.get();
         uiguard g(uilock());
-        ASSERT_TRUE(rs232open());
+        ASSERT_TRUE(ctx().line.connect());
     }
     void TearDown() override {
-        onreport = nullptr;
-        {
-            uiguard g(uilock());
-            mainwin->dispatch(buttondisconnect, 0, 0, 0, 0, 0);
+        if (start) {
+            if (keep) keep->setonreport(nullptr);
+            {
+                uiguard g(uilock());
+                ctx().win.dispatch(buttondisconnect, 0, 0, 0, 0, 0);
+            }
+            start.reset();
         }
+        keep.reset();
         scratchtest::TearDown();
+    }
+    context& ctx() { return start->ctx; }
+    std::string lastleft() { return keep->lastleft(); }
+    std::string edittext() {
+        uiguard g(uilock());
+        editor& e = start->edit();
+        return std::string(e.text, size_t(e.length));
     }
 };
 
@@ -201,9 +224,9 @@ TEST_F(TransferPty, LumiSendsPeerReceives) {
     std::FILE* log = std::fopen(logfile.c_str(), "w");
     ASSERT_NE(log, nullptr);
     setvbuf(log, nullptr, _IONBF, 0);
-    setstatuslog(log);
+    ctx().status.log.setstream(log);
 
-    EXPECT_TRUE(sendfile(at("out.bin").c_str(), 300));
+    EXPECT_TRUE(sendfile(ctx().transfer, at("out.bin").c_str(), 300));
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));
     EXPECT_EQ(peer.exitcode(), 0) << bytesof(peer.err);
     EXPECT_EQ(bytesof(at("in/out.bin")), data);
@@ -227,7 +250,7 @@ TEST_F(TransferPty, LumiSendsPeerReceives) {
     ASSERT_TRUE(eventually([&] { return bytesof(logfile).find(reinterpret_cast<const char*>(u8"对方已确认收到文件")) != std::string::npos; }));
     EXPECT_NE(edittext().find(completion), std::string::npos) << edittext();
     EXPECT_EQ(edittext().find("\xF7\xFC"), std::string::npos);
-    setstatuslog(nullptr);
+    ctx().status.log.setstream(nullptr);
     std::fclose(log);
 }
 
@@ -248,10 +271,7 @@ TEST_F(TransferPty, PeerSendsLumiReceives) {
     EXPECT_EQ(lastleft(), "文件" + gbkname + "接收成功");
     const std::string answer = "对方收到文件" + gbkname + "\n" + ack;
     EXPECT_TRUE(eventually([&] { return line.seen(0) == answer; })) << line.seen(0);
-    {
-        std::lock_guard<std::mutex> g(reportlock);
-        EXPECT_EQ(localtext, "本地收到文件" + gbkname + "\n");
-    }
+    EXPECT_EQ(keep->shownlocally(), "本地收到文件" + gbkname + "\n");
     EXPECT_NE(edittext().find("本地收到文件" + gbkname + "\n"), std::string::npos);
 }
 
@@ -262,13 +282,13 @@ TEST_F(TransferPty, StopDuringTheSendEndsWithoutClosingLines) {
     peerprocess peer({"receive", line.path[1], at("in")}, dir);
     ASSERT_TRUE(eventually([&] { return peer.holds(line.path[1]); }));
     // The user presses "停止发送" while the frames are going out.
-    onreport = [](const char* t) {
+    keep->setonreport([this](const char* t) {
         if (std::strncmp(t, "已发送", 6) == 0) {
             uiguard g(uilock());
-            mainwin->dispatch(buttonstopsend, 0, 0, 0, 0, 0);
+            ctx().win.dispatch(buttonstopsend, 0, 0, 0, 0, 0);
         }
-    };
-    EXPECT_FALSE(sendfile(at("s.bin").c_str(), 300));
+    });
+    EXPECT_FALSE(sendfile(ctx().transfer, at("s.bin").c_str(), 300));
     EXPECT_EQ(lastleft(), "停止发送文件" + at("s.bin"));
     // Every frame still went, so the peer has the file; nothing followed them.
     ASSERT_TRUE(eventually([&] { return peer.finished(); }));

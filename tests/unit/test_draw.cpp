@@ -1,8 +1,8 @@
 // The drawing core: pixel rules of the surface, the line walk, discs, fills,
 // view backgrounds, glyph mapping and text advance.
 #include "draw/font.h"
-#include "draw/mysurface.h"
-#include "draw/myview.h"
+#include "draw/surface.h"
+#include "draw/region.h"
 #include "testfont.h"
 #include <gtest/gtest.h>
 #include <set>
@@ -15,12 +15,11 @@ using points = std::set<std::pair<int, int>>;
 constexpr uint32_t white = 0xFFFFFFFF, black = 0xFF000000, yellow = 0xFFFFFF00;
 
 struct drawtest : ::testing::Test {
-    mysurface s;
-    myview v;
+    surface s;
+    region v;
     void SetUp() override {
         s.resize(40, 40);
-        cursurface = &s;
-        v = myview{0, 0, 39, 39};
+        v = region{0, 0, 39, 39, &s};
         bindtestfont();
     }
     points inked() {
@@ -33,7 +32,7 @@ struct drawtest : ::testing::Test {
 };
 
 TEST_F(drawtest, NewAndResizedSurfaceIsOpaqueWhiteWithDefaultPen) {
-    mysurface fresh;
+    surface fresh;
     EXPECT_EQ(fresh.width, 200);
     EXPECT_EQ(fresh.height, 200);
     for (int i = 0; i < 200 * 200; i++) ASSERT_EQ(fresh.pixels[i], white);
@@ -77,7 +76,7 @@ TEST_F(drawtest, TintMarksEveryNonZeroPixel) {
     s.putpixel(0, 0, 0x640000FF);
     EXPECT_EQ(s.rows[0][0], 0xFEFFFF00u);
 
-    mysurface t;
+    surface t;
     t.resize(1, 1);
     t.tint(0x80000000);
     EXPECT_EQ(t.rows[0][0], 0xFE7F7F7Fu);
@@ -110,7 +109,7 @@ TEST_F(drawtest, LineWalkDependsOnDirection) {
     };
     for (auto& c : cases) {
         s.resize(40, 40);
-        v = myview{10, 20, 39, 39};
+        v = region{10, 20, 39, 39, &s};
         v.drawline(c.x1, c.y1, c.x2, c.y2);
         points shifted;
         for (auto [x, y] : c.expect) shifted.insert({x + 10, y + 20});
@@ -142,13 +141,13 @@ TEST_F(drawtest, DiscRowsFollowThePenWidth) {
 
 TEST_F(drawtest, FillAndClearview) {
     s.resize(20, 20);
-    myview r{10, 5, 12, 5};
+    region r{10, 5, 12, 5, &s};
     r.fillview();
     EXPECT_EQ(inked(), (points{{10, 5}, {11, 5}, {12, 5}}));
 
     s.resize(20, 20);
     s.color = 0xFF123456;
-    myview c{0, 0, 9, 9};
+    region c{0, 0, 9, 9, &s};
     c.clearview();
     EXPECT_EQ(s.color, black);
     for (int y = 0; y < 20; y++)
@@ -218,28 +217,28 @@ TEST_F(drawtest, StringAdvancesHalfCellForBytesWholeCellForPairs) {
 TEST_F(drawtest, FiguresOffTheSurfaceClipExactly) {
     struct figure {
         const char* name;
-        void (*draw)(myview& v);
+        void (*draw)(region& v);
     };
     static const figure figures[] = {
-        {"lines", [](myview& v) {
+        {"lines", [](region& v) {
              for (int k = -30; k <= 30; k += 7) {
                  v.drawline(k, -12, 25 - k, 31);
                  v.drawline(-12, k, 31, 20 - k);
              }
          }},
-        {"thick lines", [](myview& v) {
+        {"thick lines", [](region& v) {
              for (int pen : {0, 1, 2, 5, 8}) {
-                 cursurface->penwidth = pen;
+                 v.target->penwidth = pen;
                  v.drawthickline(-6 - pen, 3, 9, -4 - pen);
                  v.drawthickline(24 + pen, -3, 24 + pen, 30);
                  v.drawthickline(-20, 21 + pen / 2, 40, 21 + pen / 2);
              }
          }},
-        {"fill and frame", [](myview& v) {
+        {"fill and frame", [](region& v) {
              v.fillview();
              v.clearview();
          }},
-        {"glyphs", [](myview& v) {
+        {"glyphs", [](region& v) {
              for (int x = -30; x <= 24; x += 6)
                  for (int y : {-25, -13, -1, 5, 19, 21}) {
                      v.drawchar(x, y, "中", 24, 24);
@@ -247,31 +246,29 @@ TEST_F(drawtest, FiguresOffTheSurfaceClipExactly) {
                  }
          }},
     };
-    const myview views[] = {{-15, -15, 5, 5}, {14, -9, 30, 40}, {-40, 12, 60, 19}, {19, 19, 25, 25},
+    const region views[] = {{-15, -15, 5, 5}, {14, -9, 30, 40}, {-40, 12, 60, 19}, {19, 19, 25, 25},
                             {-30, -30, -1, 40}, {20, 0, 50, 19}};
-    mysurface big;
+    surface big;
     for (const figure& f : figures)
-        for (const myview& at : views) {
+        for (const region& at : views) {
             SCOPED_TRACE(::testing::Message() << f.name << " at " << at.left << "," << at.top);
             s.resize(20, 20);
-            cursurface = &s;
-            myview small = at;
+            region small = at;
+            small.target = &s;
             f.draw(small);
             big.resize(200, 200);
-            cursurface = &big;
-            myview large{at.left + 90, at.top + 90, at.right + 90, at.bottom + 90};
+            region large{at.left + 90, at.top + 90, at.right + 90, at.bottom + 90, &big};
             f.draw(large);
-            cursurface = &s;
             for (int y = 0; y < 20; y++)
                 for (int x = 0; x < 20; x++) ASSERT_EQ(s.rows[y][x], big.rows[y + 90][x + 90]) << x << "," << y;
         }
 }
 
 TEST(font, UnboundFontRaises) {
-    mysurface s;
-    cursurface = &s;
+    surface s;
     bindfontdata(nullptr, 0, nullptr, 0);
-    myview v;
+    region v;
+    v.target = &s;
     EXPECT_THROW(v.drawchar(0, 0, "A", 24, 24), fonterror);
     try {
         v.drawchar(0, 0, "A", 24, 24);

@@ -82,9 +82,9 @@ TEST_F(editorfiles, LoadTidiesAndShowsThePath) {
     EXPECT_FALSE(e->modified());
     EXPECT_STREQ(e->filename, path.c_str());
     EXPECT_EQ(e->ignoremoves, 100);
-    EXPECT_EQ(editmessage(0), path);
-    EXPECT_EQ(std::string(editmessage(1)).rfind("当前1行,1列,", 0), 0u);
-    EXPECT_EQ(editmessage(2), "读入文件" + path);
+    EXPECT_EQ(e->message(0), path);
+    EXPECT_EQ(std::string(e->message(1)).rfind("当前1行,1列,", 0), 0u);
+    EXPECT_EQ(e->message(2), "读入文件" + path);
 
     // Typing after a load goes to the end and counts as unsent.
     type("z");
@@ -96,7 +96,7 @@ TEST_F(editorfiles, LoadRefusals) {
     put("keep");
     std::string nul = dir / "nul.txt";
     writefile(nul, std::string("before\0after", 12));
-    EXPECT_EQ(e->loadtext(nul.c_str()), 1);
+    EXPECT_EQ(e->loadtext(nul.c_str()), loadresult::loaded);
     EXPECT_EQ(buffer(), "before");
 
     // Too large once tidied: 600,000 bare LFs become 1,200,000 bytes.
@@ -106,21 +106,21 @@ TEST_F(editorfiles, LoadRefusals) {
     hp->openanswers = {big};
     button(buttonload);
     EXPECT_EQ(buffer(), "keep");
-    EXPECT_EQ(editmessage(0), "文件" + big + "太大，最多读入999999字节");
+    EXPECT_EQ(e->message(0), "文件" + big + "太大，最多读入999999字节");
 
     // Exactly the capacity fits.
     std::string fits = dir / "fits.txt";
     writefile(fits, std::string(maxtextlength, 'x'));
-    EXPECT_EQ(e->loadtext(fits.c_str()), 1);
+    EXPECT_EQ(e->loadtext(fits.c_str()), loadresult::loaded);
     EXPECT_EQ(e->length, maxtextlength);
 
     // A file that is not there changes nothing and shows nothing.
     put("keep");
-    const char* before = editmessage(0);
+    const char* before = e->message(0);
     std::string shownbefore = before;
-    EXPECT_EQ(e->loadtext((dir / "missing.txt").c_str()), 0);
+    EXPECT_EQ(e->loadtext((dir / "missing.txt").c_str()), loadresult::failed);
     EXPECT_EQ(buffer(), "keep");
-    EXPECT_EQ(editmessage(0), shownbefore);
+    EXPECT_EQ(e->message(0), shownbefore);
 
     // Anything but a regular file is refused at once, a pipe without a
     // writer included, and so is a path longer than the system takes.
@@ -137,7 +137,7 @@ TEST_F(editorfiles, LoadRefusals) {
         hp->openanswers = {r.path};
         button(buttonload);
         EXPECT_EQ(buffer(), "keep");
-        EXPECT_EQ(editmessage(0), r.message);
+        EXPECT_EQ(e->message(0), r.message);
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(editorfiles, LongPathsAreUsedWhole) {
     type("+");
     button(buttonsave);
     EXPECT_EQ(readfile(path), "old+");
-    EXPECT_EQ(editmessage(0), "文件" + path + "已保存，共4字节");
+    EXPECT_EQ(e->message(0), "文件" + path + "已保存，共4字节");
     // Saved under another name that is just as long: that is the one kept.
     std::string other = path.substr(0, path.size() - 5) + "g.txt";
     hp->saveanswers = {other};
@@ -175,28 +175,28 @@ TEST_F(editorfiles, SaveCommandFlows) {
     hp->saveanswers = {path};
     button(buttonsave);
     EXPECT_EQ(readfile(path), "hello");
-    EXPECT_EQ(editmessage(1), "文件存为" + path + ",共5字节");
-    EXPECT_EQ(editmessage(0), path);
+    EXPECT_EQ(e->message(1), "文件存为" + path + ",共5字节");
+    EXPECT_EQ(e->message(0), path);
     EXPECT_FALSE(e->modified());
     EXPECT_EQ(e->sendfrom, 5);
 
     // Unchanged since: nothing is written.
     button(buttonsave);
-    EXPECT_STREQ(editmessage(0), "文件未改，取消保存");
+    EXPECT_STREQ(e->message(0), "文件未改，取消保存");
 
     // Changed: written to the same file.
     type("!");
     button(buttonsave);
     EXPECT_EQ(readfile(path), "hello!");
-    EXPECT_EQ(editmessage(0), "文件" + path + "已保存，共6字节");
+    EXPECT_EQ(e->message(0), "文件" + path + "已保存，共6字节");
 
     // Nothing to save.
     SetUp();
     button(buttonsave);
-    EXPECT_STREQ(editmessage(0), "内容为零不保存");
+    EXPECT_STREQ(e->message(0), "内容为零不保存");
     hp->saveanswers = {path};
     button(buttonsaveas);
-    EXPECT_STREQ(editmessage(0), "内容为零不保存");
+    EXPECT_STREQ(e->message(0), "内容为零不保存");
     EXPECT_EQ(hp->saveanswers.size(), 1u);   // no dialog was opened
 }
 
@@ -239,13 +239,13 @@ TEST_F(editorfiles, SaveKeepsTheOldFileAndItsModeAndLinks) {
 TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     std::string good = dir / "good.txt";
     writefile(good, "loaded");
-    ASSERT_EQ(e->loadtext(good.c_str()), 1);
+    ASSERT_EQ(e->loadtext(good.c_str()), loadresult::loaded);
     type("+");
     // A target that cannot be written: a directory, a missing directory.
     std::string bad = dir / "no/such/dir.txt";
     hp->saveanswers = {bad};
     button(buttonsaveas);
-    EXPECT_EQ(editmessage(0), "文件" + bad + "保存失败：文件不存在");
+    EXPECT_EQ(e->message(0), "文件" + bad + "保存失败：文件不存在");
     EXPECT_STREQ(e->filename, good.c_str());
     EXPECT_TRUE(e->modified());
     EXPECT_EQ(e->savedlength, 6);
@@ -257,11 +257,11 @@ TEST_F(editorfiles, FailedSaveIsReportedAndChangesNothing) {
     ::unlink(good.c_str());
     ::mkdir(good.c_str(), 0755);
     button(buttonsave);
-    EXPECT_EQ(editmessage(0), good + "不是普通文件");
+    EXPECT_EQ(e->message(0), good + "不是普通文件");
     ::rmdir(good.c_str());
     ASSERT_EQ(::mkfifo(good.c_str(), 0644), 0);
     button(buttonsave);
-    EXPECT_EQ(editmessage(0), good + "不是普通文件");
+    EXPECT_EQ(e->message(0), good + "不是普通文件");
     EXPECT_TRUE(e->modified());
     EXPECT_EQ(std::string(e->savedtext, 6), "loaded");
 }
@@ -291,7 +291,7 @@ TEST_F(editorfiles, FailuresSayWhy) {
         hp->saveanswers = {c.path};
         hp->openanswers = {c.path};
         button(c.button);
-        EXPECT_EQ(editmessage(0), c.message);
+        EXPECT_EQ(e->message(0), c.message);
         EXPECT_EQ(buffer(), "keep");
     }
 }
@@ -443,22 +443,22 @@ TEST_F(editorfiles, Paste) {
     button(buttonpaste);
     EXPECT_EQ(buffer(), "c");
     // Either way the user is told that there was no text.
-    EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
+    EXPECT_EQ(e->message(0), std::string("剪贴板里没有文本"));
     hp->clipboardok = true;
     for (const std::string& clip : {std::string(), std::string("\0later", 6)}) {
         put("x");
-        showeditmessage("before");
+        e->showmessage("before");
         hp->clipboard = clip;
         chr(ctrlv);
         EXPECT_EQ(buffer(), "x");
-        EXPECT_EQ(editmessage(0), std::string("剪贴板里没有文本"));
+        EXPECT_EQ(e->message(0), std::string("剪贴板里没有文本"));
     }
     // A paste of text does not say so.
     hp->clipboard = "y";
-    showeditmessage("before");
+    e->showmessage("before");
     chr(ctrlv);
     EXPECT_EQ(buffer(), "yx");
-    EXPECT_NE(editmessage(0), std::string("剪贴板里没有文本"));
+    EXPECT_NE(e->message(0), std::string("剪贴板里没有文本"));
 }
 
 // Closing the window: an unmodified text goes at once; a modified one is
@@ -490,7 +490,7 @@ TEST_F(editorfiles, CloseAsksToSaveAModifiedText) {
         if (c.modified) type("capture");
         hp->threeanswers = c.answers;
         hp->saveanswers = {c.saveto};
-        EXPECT_EQ(mayclose(), c.closes);
+        EXPECT_EQ(mayclose(start->ctx), c.closes);
         if (c.modified) {
             ASSERT_EQ(hp->questions.size(), 1u);
             EXPECT_EQ(hp->questions[0], "保存当前的内容吗？");
@@ -506,18 +506,24 @@ TEST_F(editorfiles, CloseAsksToSaveAModifiedText) {
 
 // A file still going out is not cut off without asking.
 TEST_F(editorfiles, CloseDuringAFileSendAsksFirst) {
-    sendbusy = true;
+    // No worker runs: the flag alone says a send is on. Cleared however the
+    // test ends, since the context waits for it before it goes.
+    std::atomic<bool>& busy = start->ctx.transfer.sendbusy;
+    busy = true;
+    struct clearing {
+        std::atomic<bool>& flag;
+        ~clearing() { flag = false; }
+    } clear{busy};
     hp->yesnoanswers = {false, true};
-    EXPECT_FALSE(mayclose());
-    EXPECT_TRUE(mayclose());
+    EXPECT_FALSE(mayclose(start->ctx));
+    EXPECT_TRUE(mayclose(start->ctx));
     ASSERT_EQ(hp->questions.size(), 2u);
     EXPECT_EQ(hp->questions[0], "正在发送文件，确定退出吗？");
     // With a modified text both questions come, the send first.
     type("x");
     hp->yesnoanswers = {true};
     hp->threeanswers = {platform::answerno};
-    EXPECT_TRUE(mayclose());
+    EXPECT_TRUE(mayclose(start->ctx));
     ASSERT_EQ(hp->questions.size(), 4u);
     EXPECT_EQ(hp->questions[3], "保存当前的内容吗？");
-    sendbusy = false;
 }

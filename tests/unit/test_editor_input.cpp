@@ -6,7 +6,7 @@
 #include <thread>
 
 namespace {
-std::string marks(editview* e) {
+std::string marks(editor* e) {
     std::string m;
     for (int32_t i = 0; i < e->length; i++) m += e->rxmarks[i] ? 'r' : '.';
     return m;
@@ -110,13 +110,13 @@ TEST_F(editortest, PairsArriveAsTwoCharacterEvents) {
     };
     chr(-42);
     EXPECT_EQ(e->length, 0);   // the first byte alone inserts nothing
-    EXPECT_EQ(pendinglead, 0xD6);
+    EXPECT_EQ(e->pendinglead, 0xD6);
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
         for (int32_t code : c.codes) chr(code);
         EXPECT_EQ(buffer(), c.text);
-        EXPECT_EQ(pendinglead, 0);
+        EXPECT_EQ(e->pendinglead, 0);
     }
 }
 
@@ -232,9 +232,9 @@ TEST_F(editortest, MouseClickWheelAndScrollZone) {
     EXPECT_EQ(e->firstline, 0);
     // Wheel away from the user: one line up.
     e->cursortopos(5 * 5);
-    mainwin->dispatch(eventmousewheel, 0, 0, 0, 120, 0);
+    win->dispatch(eventmousewheel, 0, 0, 0, 120, 0);
     EXPECT_EQ(e->curline, 4);
-    mainwin->dispatch(eventmousewheel, 0, 0, 0, -120, 0);
+    win->dispatch(eventmousewheel, 0, 0, 0, -120, 0);
     EXPECT_EQ(e->curline, 5);
     // The first ten moves are ignored; a drag selects.
     e->cursortopos(0);
@@ -274,7 +274,7 @@ TEST_F(editortest, FullTextRefusesTypingEnterAndPaste) {
     EXPECT_EQ(e->length, maxtextlength);
     type("b");
     EXPECT_EQ(e->length, maxtextlength);
-    EXPECT_STREQ(editmessage(0), "内容已满，最多999999字节");
+    EXPECT_STREQ(e->message(0), "内容已满，最多999999字节");
     key(vkreturn);
     EXPECT_EQ(e->length, maxtextlength);
     EXPECT_TRUE(sent.empty());
@@ -346,7 +346,7 @@ TEST_F(editortest, ReceivedTextKeepsTheLineLimit) {
     put(std::string(maxlines - 1, '\n'));
     key(vkreturn);
     EXPECT_EQ(e->linecount, maxlines);
-    EXPECT_STREQ(editmessage(0), "内容已满，最多999999字节");
+    EXPECT_STREQ(e->message(0), "内容已满，最多999999字节");
 }
 
 // A board that never stops printing fills the text for good; the user must
@@ -372,11 +372,11 @@ TEST_F(editortest, FullOfReceivedTextStillTakesATypedLine) {
 TEST_F(editortest, ReceivedDrawIsDeferredToThePresentation) {
     int presents = hp->presents;
     e->addreceived("abc", 3);
-    EXPECT_EQ(mainwin->pendingcount, 1);
+    EXPECT_EQ(win->pendingcount, 1);
     EXPECT_GT(hp->presents, presents);
-    mainwin->flushpending();
-    EXPECT_EQ(mainwin->pendingcount, 0);
-    EXPECT_STREQ(editmessage(0), "当前1行,4列,共3字节,共1行,代码: 0");
+    win->flushpending();
+    EXPECT_EQ(win->pendingcount, 0);
+    EXPECT_STREQ(e->message(0), "当前1行,4列,共3字节,共1行,代码: 0");
 }
 
 // The serial thread adds text while the window thread types and moves.
@@ -391,7 +391,7 @@ TEST_F(editortest, ReceivingWhileTyping) {
             chr('k');
             if (i % 10 == 9) key(vkreturn);
             key(vkup);
-            mainwin->flushpending();
+            win->flushpending();
         }
     }
     serial.join();

@@ -4,11 +4,11 @@
 #include "views/events.h"
 
 namespace {
-uint32_t px(editview* e, int32_t x, int32_t y) { return cursurface->rows[e->top + y][e->left + x]; }
+uint32_t px(editor* e, int32_t x, int32_t y) { return e->target->rows[e->top + y][e->left + x]; }
 bool blended(uint32_t p) { return (p >> 24) == 0xFE; }
 
 // Pixels of colour c in the region rectangle [x0, x1) x [y0, y1).
-int count(editview* e, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c) {
+int count(editor* e, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c) {
     int n = 0;
     for (int32_t y = y0; y < y1; y++)
         for (int32_t x = x0; x < x1; x++) n += px(e, x, y) == c;
@@ -16,7 +16,7 @@ int count(editview* e, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t 
 }
 
 // Columns of row 0 whose marker box (lower half of the cell) is drawn.
-std::string boxes(editview* e, int32_t cols) {
+std::string boxes(editor* e, int32_t cols) {
     std::string s;
     for (int32_t c = 0; c < cols; c++) s += blended(px(e, c * 12 + 6, 12)) ? 'B' : '.';
     return s;
@@ -29,7 +29,7 @@ TEST_F(editortest, EmptyTextShowsEndBlockAndBox) {
     EXPECT_TRUE(blended(px(e, 6, 18)));           // the box over its lower half
     EXPECT_EQ(px(e, 30, 5), 0xFFFFFFFFu);
     EXPECT_EQ(px(e, 6, 40), 0xFFFFFFFFu);         // rows below the text stay white
-    EXPECT_STREQ(editmessage(0), "当前1行,1列,共0字节,共1行,代码: 0");
+    EXPECT_STREQ(e->message(0), "当前1行,1列,共0字节,共1行,代码: 0");
 }
 
 TEST_F(editortest, LineEndMarkAndCursorBox) {
@@ -38,7 +38,7 @@ TEST_F(editortest, LineEndMarkAndCursorBox) {
     e->draw();
     EXPECT_EQ(boxes(e, 5), ".B...");
     EXPECT_GT(count(e, 24, 0, 48, 25, 0xFFFF0000u), 0);   // red "/" in column 2
-    EXPECT_STREQ(editmessage(0), "当前1行,2列,共4字节,共2行,代码:62");
+    EXPECT_STREQ(e->message(0), "当前1行,2列,共4字节,共2行,代码:62");
 
     // The cursor on the LF: the box under the "/".
     e->cursortopos(3);
@@ -54,7 +54,7 @@ TEST_F(editortest, PairCursorAndSelectionBoxes) {
     e->cursortopos(0);
     e->draw();
     EXPECT_EQ(boxes(e, 4), "B...");   // only the first column of the character
-    EXPECT_STREQ(editmessage(0), "当前1行,1列,共3字节,共1行,代码:d6,d0");
+    EXPECT_STREQ(e->message(0), "当前1行,1列,共3字节,共1行,代码:d6,d0");
 
     put("a\tbc");
     e->cursortopos(0);
@@ -71,7 +71,7 @@ TEST_F(editortest, PairCursorAndSelectionBoxes) {
 
 TEST_F(editortest, ReceivedTextIsRedTypedTextBlack) {
     e->addreceived("A", 1);
-    mainwin->flushpending();
+    win->flushpending();
     EXPECT_GT(count(e, 0, 0, 11, 25, 0xFFFF0000u), 0);
     EXPECT_EQ(count(e, 0, 0, 11, 25, 0xFF000000u), 0);
     key(vkhome);   // Home: the cursor box leaves the end column, the text stays
@@ -109,5 +109,5 @@ TEST_F(editortest, TooWideRegionDrawsNoRows) {
     ASSERT_EQ(e->wrapcols, 301);
     e->draw();
     EXPECT_EQ(px(e, 6, 5), 0xFFFFFFFFu);
-    EXPECT_STREQ(editmessage(0), "当前1行,1列,共3字节,共1行,代码:61");
+    EXPECT_STREQ(e->message(0), "当前1行,1列,共3字节,共1行,代码:61");
 }

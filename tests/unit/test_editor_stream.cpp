@@ -4,13 +4,13 @@
 // stream fills the text several times over, so scrollback drops in the
 // middle of pieces, pieces larger than the text, tabs, bare line ends and
 // words longer than a line are all on the way.
-#include "app/bitmapwin.h"
-#include "app/statusbar.h"
-#include "editor/editview.h"
+#include "app/window.h"
+#include "editor/editor.h"
 #include "headless.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,16 +49,11 @@ std::vector<std::string> pieces() {
     return out;
 }
 
-// The whole window but the serial link's status pane, which the stream
-// does not write and whose look depends on earlier starts in this process.
-std::vector<uint32_t> picture() {
-    const mysurface& s = mainwin->surface;
-    std::vector<uint32_t> out(s.pixels, s.pixels + size_t(s.width) * size_t(s.height));
-    if (rightpane)
-        for (int32_t y = std::max(rightpane->top, 0); y <= rightpane->bottom && y < s.height; y++)
-            for (int32_t x = std::max(rightpane->left, 0); x <= rightpane->right && x < s.width; x++)
-                out[size_t(y) * size_t(s.width) + size_t(x)] = 0;
-    return out;
+// The whole window. Each stream has a window of its own, so the status
+// panes too show only what this stream made them show.
+std::vector<uint32_t> picture(window& win) {
+    const surface& s = win.surface;
+    return std::vector<uint32_t>(s.pixels, s.pixels + size_t(s.width) * size_t(s.height));
 }
 
 struct screen {
@@ -69,23 +64,24 @@ struct screen {
 };
 
 screen stream(bool draweach, bool relayout) {
-    startheadless();
-    editview* e = mainwin->mainedit;
+    std::unique_ptr<teststart> start = startheadless();
+    window& win = start->win();
+    editor* e = &start->edit();
     for (const std::string& p : pieces()) {
         e->addreceived(p.data(), int32_t(p.size()));
-        if (draweach) mainwin->flushpending();
+        if (draweach) win.flushpending();
     }
-    mainwin->flushpending();
+    win.flushpending();
     if (relayout) {
         e->wraplines();
         e->cursortopos(e->cursor);
         e->draw();
     }
-    screen out{picture(), {}, std::vector<int32_t>(e->linestarts, e->linestarts + e->linecount + 1), e->length,
+    screen out{picture(win), {}, std::vector<int32_t>(e->linestarts, e->linestarts + e->linecount + 1), e->length,
                e->linecount, e->firstline};
     e->cursortopos(0);
     e->draw();
-    out.top = picture();
+    out.top = picture(win);
     return out;
 }
 

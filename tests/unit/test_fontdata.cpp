@@ -2,8 +2,8 @@
 // draws, in glyph order; the glyph stream is well formed; glyphs land where
 // text layout expects them and actually put ink on the surface.
 #include "draw/font.h"
-#include "draw/mysurface.h"
-#include "draw/myview.h"
+#include "draw/surface.h"
+#include "draw/region.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <vector>
@@ -97,11 +97,10 @@ TEST_F(fontdata, BlankGlyphsAreEmpty) {
 }
 
 struct inkcount {
-    mysurface s;
-    myview v{0, 0, 63, 63};
+    surface s;
+    region v{0, 0, 63, 63, &s};
     inkcount() {
         s.resize(64, 64);
-        cursurface = &s;
         bindfont();
     }
     // Ink of one character drawn in a 24 x 24 cell; also reports the ink's

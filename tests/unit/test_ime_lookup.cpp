@@ -1,6 +1,6 @@
 // The lookups against the built-in tables, with rows taken from them.
 #include "ime/imetables.h"
-#include "ime/pyinput.h"
+#include "ime/imestrip.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -8,20 +8,21 @@
 
 namespace {
 struct ime : ::testing::Test {
-    pyinput p;
+    imestrip p;
+    uint8_t refshown = 0;   // the reference lists' flag, looked at by nobody
     void SetUp() override {
-        candidatesshown = 0;
+        p.candidatesshown = 0;
         p.readtables();
     }
     void compose(const char* s) {
         memset(p.composition, 0, sizeof p.composition);
         strcpy(p.composition, s);
-        p.list1->clearcandidates();
-        p.list2->clearcandidates();
+        p.charlist->clearcandidates();
+        p.wordlist->clearcandidates();
         p.scanpos = 0;
     }
-    std::string l1() const { return p.list1->text; }
-    std::string l2() const { return p.list2->text; }
+    std::string l1() const { return p.charlist->text; }
+    std::string l2() const { return p.wordlist->text; }
 };
 
 const char* page1 = "0啊kbsk 1阿bskg 2吖kuhh 3呵kskg 4腌edjn 5嗄kdht ";
@@ -38,7 +39,7 @@ TEST_F(ime, pinyinPagesForwardAndBack) {
     compose("a");
     p.scanpos = p.pinyinpage(0);
     EXPECT_EQ(l1(), page1);
-    EXPECT_EQ(candidatesshown, 1);
+    EXPECT_EQ(p.candidatesshown, 1);
     EXPECT_EQ(memcmp(p.shownchars[1], "阿", 2), 0);
     p.scanpos = p.pinyinpage(p.scanpos);
     EXPECT_EQ(l1(), page2);                           // a's last, then ai: one-letter codes first
@@ -106,18 +107,19 @@ TEST_F(ime, wubiLookups) {
     };
     for (auto& c : cases) {
         compose(c.comp);
-        candidatesshown = 0;
+        p.candidatesshown = 0;
         EXPECT_EQ(p.wubilookup(), c.commit) << c.comp;
         EXPECT_EQ(l1(), c.l1) << c.comp;
         EXPECT_EQ(l2(), c.l2) << c.comp;
-        EXPECT_EQ(candidatesshown, 1) << c.comp;
+        EXPECT_EQ(p.candidatesshown, 1) << c.comp;
     }
     compose("");
     EXPECT_FALSE(p.wubilookup());
 }
 
-TEST(digiselview, setcandidateReplacesInPlaceAndIgnoresOtherLabels) {
-    digiselview l(6, 9);
+TEST(candidatelist, setcandidateReplacesInPlaceAndIgnoresOtherLabels) {
+    uint8_t shown = 0;
+    candidatelist l(6, 9, &shown);
     EXPECT_STREQ(l.text, "6789");
     l.setcandidate('7', "ab", 2);
     l.setcandidate('7', "xyz", 3);
@@ -140,8 +142,8 @@ namespace {
 // may use indexes but must give the same lists.
 std::string code(const uint8_t* c) { return std::string(reinterpret_cast<const char*>(c), strnlen(reinterpret_cast<const char*>(c), 8)); }
 
-void refwubi(const pyinput& p, const std::string& comp, digiselview& r1, digiselview& r2) {
-    auto place = [&](digiselview& l, int digit, int32_t i) {
+void refwubi(const imestrip& p, const std::string& comp, candidatelist& r1, candidatelist& r2) {
+    auto place = [&](candidatelist& l, int digit, int32_t i) {
         std::string s(reinterpret_cast<const char*>(p.wubitext + p.wubioffsets[i]),
                       size_t(p.wubioffsets[i + 1] - p.wubioffsets[i]));
         s += code(p.wubicodes + 8 * i) + " ";
@@ -161,7 +163,7 @@ void refwubi(const pyinput& p, const std::string& comp, digiselview& r1, digisel
     }
 }
 
-void refassociate(const pyinput& p, digiselview& r2) {
+void refassociate(const imestrip& p, candidatelist& r2) {
     int digit = 6;
     for (int32_t i = 0; i < p.wubicount && digit <= 9; i++) {
         const uint8_t* t = p.wubitext + p.wubioffsets[i];
@@ -190,12 +192,12 @@ TEST_F(ime, wubiLookupGivesWhatAWholeScanGives) {
     for (const char* c : {"yyyy", "aaaa", "kbsk", "zzz"}) comps.push_back(c);
     for (auto& c : comps) {
         compose(c.c_str());
-        digiselview r1(0, 5), r2(6, 9);
+        candidatelist r1(0, 5, &refshown), r2(6, 9, &refshown);
         p.wubilookup();
         refwubi(p, c, r1, r2);
-        ASSERT_STREQ(p.list1->text, r1.text) << c;
-        if (!(c.size() == 4 && p.list1->lengths[0] && !p.list1->lengths[1])) {
-            ASSERT_STREQ(p.list2->text, r2.text) << c;
+        ASSERT_STREQ(p.charlist->text, r1.text) << c;
+        if (!(c.size() == 4 && p.charlist->lengths[0] && !p.charlist->lengths[1])) {
+            ASSERT_STREQ(p.wordlist->text, r2.text) << c;
         }
     }
 }
@@ -210,11 +212,11 @@ TEST_F(ime, associateGivesWhatAWholeScanGives) {
         compose(syl.c_str());
         p.scanpos = p.pinyinpage(0);
         for (int page = 0; page < 2; page++) {
-            digiselview r2(6, 9);
-            p.list2->clearcandidates();
+            candidatelist r2(6, 9, &refshown);
+            p.wordlist->clearcandidates();
             p.associate();
             refassociate(p, r2);
-            ASSERT_STREQ(p.list2->text, r2.text) << syl;
+            ASSERT_STREQ(p.wordlist->text, r2.text) << syl;
             p.scanpos = p.pinyinpage(p.scanpos);
             checked++;
         }

@@ -1,19 +1,20 @@
 // The composition strip in the whole headless window: what reaches the views
 // behind it for each key sequence, the modes, full width, and clicks.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
-#include "editor/editview.h"
+#include "app/window.h"
+#include "app/mainlayout.h"
+#include "editor/editor.h"
 #include "headless.h"
-#include "ime/pyinput.h"
+#include "ime/imestrip.h"
 #include <gtest/gtest.h>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 // Stands in front of the editor and keeps every character event.
-struct recorder : amyview {
+struct recorder : view {
     std::vector<std::array<int32_t, 6>> events;
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override {
         if (type != 101) return false;
@@ -31,61 +32,62 @@ struct recorder : amyview {
 constexpr int W = 850;
 
 struct imeview : ::testing::Test {
-    pyinput* p = nullptr;
-    recorder* rec = nullptr;
+    // Declared before the window, so the window goes first.
+    std::unique_ptr<recorder> rec = std::make_unique<recorder>();
+    std::unique_ptr<teststart> start;
+    window* win = nullptr;
+    imestrip* p = nullptr;
     void SetUp() override {
-        startheadless(W, 578);
-        p = mainpyinput;
-        rec = new recorder;
+        start = startheadless(W, 578);
+        win = &start->win();
+        p = start->ctx.layout.ime;
         // The recorder goes in front of the editor.
-        mainwin->viewlist[mainwin->viewcount] = mainwin->viewlist[mainwin->viewcount - 1];
-        mainwin->viewlist[mainwin->viewcount - 1] = rec;
-        mainwin->viewcount++;
-        candidatesshown = 0;
-        dquoteopen = squoteopen = 1;
+        win->viewlist[win->viewcount] = win->viewlist[win->viewcount - 1];
+        win->viewlist[win->viewcount - 1] = rec.get();
+        win->viewcount++;
     }
     // A fresh input method in the same window.
     void reset() {
         rec->events.clear();
         memset(p->composition, 0, sizeof p->composition);
-        p->list1->clearcandidates();
-        p->list2->clearcandidates();
+        p->charlist->clearcandidates();
+        p->wordlist->clearcandidates();
         p->scanpos = 0;
         memset(p->shownchars, 0, sizeof p->shownchars);
-        p->mode = 0;
-        p->lastmode = 1;
+        p->mode = imemode::english;
+        p->lastmode = imemode::pinyin;
         p->fullwidth = 0;
-        candidatesshown = 0;
-        dquoteopen = squoteopen = 1;
+        p->candidatesshown = 0;
+        p->dquoteopen = p->squoteopen = 1;
     }
     void type(const char* keys) {
-        for (const char* k = keys; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
+        for (const char* k = keys; *k; k++) win->onchar(uint8_t(*k), 1, 0x1E);
     }
     void rightshift(int32_t ctrl) {
-        mainwin->onkeydown(16, 1, 0x36, ctrl);
-        mainwin->onkeyup(16, 1, 0xC036, ctrl);
+        win->onkeydown(16, 1, 0x36, ctrl);
+        win->onkeyup(16, 1, 0xC036, ctrl);
     }
-    void click(int32_t x, int32_t y) { mainwin->onlbuttondown(x, y, 1); }
+    void click(int32_t x, int32_t y) { win->onlbuttondown(x, y, 1); }
 };
 
 const char* page1 = "0啊kbsk 1阿bskg 2吖kuhh 3呵kskg 4腌edjn 5嗄kdht ";
 } // namespace
 
 TEST_F(imeview, chosenCandidateArrivesAsOneCharacterEventPerGbkByte) {
-    p->mode = 1;
+    p->mode = imemode::pinyin;
     type("a");
     EXPECT_STREQ(p->composition, "a");
-    EXPECT_STREQ(p->list1->text, page1);
-    EXPECT_STREQ(p->list2->text, "6阿勒泰7阿基米德8阿其所好9阿联酋");
+    EXPECT_STREQ(p->charlist->text, page1);
+    EXPECT_STREQ(p->wordlist->text, "6阿勒泰7阿基米德8阿其所好9阿联酋");
     EXPECT_TRUE(rec->events.empty());
     type("1");
     ASSERT_EQ(rec->events.size(), 2u);
     EXPECT_EQ(rec->events[0], (std::array<int32_t, 6>{101, int8_t(0xB0), 0, 0, 0, 0}));
     EXPECT_EQ(rec->events[1], (std::array<int32_t, 6>{101, int8_t(0xA2), 0, 0, 0, 0}));
     EXPECT_STREQ(p->composition, "");
-    EXPECT_STREQ(p->list1->text, "012345");
-    EXPECT_STREQ(p->list2->text, "6789");
-    EXPECT_EQ(candidatesshown, 0);
+    EXPECT_STREQ(p->charlist->text, "012345");
+    EXPECT_STREQ(p->wordlist->text, "6789");
+    EXPECT_EQ(p->candidatesshown, 0);
 }
 
 TEST_F(imeview, keySequences) {
@@ -138,7 +140,7 @@ TEST_F(imeview, keySequences) {
     };
     for (auto& c : cases) {
         reset();
-        p->mode = c.mode;
+        p->mode = imemode(c.mode);
         p->fullwidth = uint8_t(c.full);
         type(c.keys);
         EXPECT_EQ(rec->bytes(), c.received) << c.keys;
@@ -146,16 +148,16 @@ TEST_F(imeview, keySequences) {
     }
     // Backspace looks up again as a letter does: in wubi mode it may commit.
     reset();
-    p->mode = 1;
+    p->mode = imemode::pinyin;
     type("kbskk");
-    p->mode = 2;
+    p->mode = imemode::wubi;
     type("\b");
     EXPECT_EQ(rec->bytes(), "啊");
     EXPECT_STREQ(p->composition, "");
 }
 
 TEST_F(imeview, passedCharactersKeepTheirValuesProducedOnesCarryZeros) {
-    p->mode = 1;
+    p->mode = imemode::pinyin;
     type("\r");
     p->fullwidth = 1;
     type("a");
@@ -163,17 +165,17 @@ TEST_F(imeview, passedCharactersKeepTheirValuesProducedOnesCarryZeros) {
     EXPECT_EQ(rec->events[0][1], 13);
     EXPECT_EQ(rec->events[0][2], 0x1E);
     EXPECT_EQ(rec->events[0][3], 1);
-    p->mode = 0;
+    p->mode = imemode::english;
     type("a");
     ASSERT_EQ(rec->events.size(), 3u);
     EXPECT_EQ(rec->events[2], (std::array<int32_t, 6>{101, int8_t(0xE1), 0, 0, 0, 0}));
 }
 
 TEST_F(imeview, wubiListsForOneLetter) {
-    p->mode = 2;
+    p->mode = imemode::wubi;
     type("a");
-    EXPECT_STREQ(p->list1->text, "0工a 1戈a 2345");
-    EXPECT_STREQ(p->list2->text, "6式aa 7工aaa 8工aaaa 9工艺aaan ");
+    EXPECT_STREQ(p->charlist->text, "0工a 1戈a 2345");
+    EXPECT_STREQ(p->wordlist->text, "6式aa 7工aaa 8工aaaa 9工艺aaan ");
 }
 
 TEST_F(imeview, fullWidthTable) {
@@ -189,9 +191,9 @@ TEST_F(imeview, fullWidthTable) {
 }
 
 TEST_F(imeview, modesByClickAndRightShift) {
-    EXPECT_STREQ(pyinput::modename(0), "\xD3\xA2\xCE\xC4");   // 英文
-    EXPECT_STREQ(pyinput::modename(1), "\xC6\xB4\xD2\xF4");   // 拼音
-    EXPECT_STREQ(pyinput::modename(2), "\xCE\xE5\xB1\xCA");   // 五笔
+    EXPECT_STREQ(imestrip::modename(imemode::english), "\xD3\xA2\xCE\xC4");   // 英文
+    EXPECT_STREQ(imestrip::modename(imemode::pinyin), "\xC6\xB4\xD2\xF4");   // 拼音
+    EXPECT_STREQ(imestrip::modename(imemode::wubi), "\xCE\xE5\xB1\xCA");   // 五笔
     ASSERT_EQ(p->cellsize, W / 50);                            // 17: name 0..34, label 35..69
     int32_t y = p->top + 10;
     struct { const char* step; int mode, last, full; } steps[] = {
@@ -205,30 +207,30 @@ TEST_F(imeview, modesByClickAndRightShift) {
         if (st == "label") click(50, y);
         if (st == "shift") rightshift(0);
         if (st == "ctrlshift") rightshift(-127);
-        EXPECT_EQ(p->mode, s.mode) << st;
-        EXPECT_EQ(p->lastmode, s.last) << st;
+        EXPECT_EQ(int(p->mode), s.mode) << st;
+        EXPECT_EQ(int(p->lastmode), s.last) << st;
         EXPECT_EQ(p->fullwidth, s.full) << st;
     }
     // Right Shift with another key in between is no gesture.
-    int mode = p->mode;
-    mainwin->onkeydown(16, 1, 0x36, 0);
-    mainwin->onkeydown('A', 1, 0x1E, 0);
-    mainwin->onkeyup(16, 1, 0xC036, 0);
+    imemode mode = p->mode;
+    win->onkeydown(16, 1, 0x36, 0);
+    win->onkeydown('A', 1, 0x1E, 0);
+    win->onkeyup(16, 1, 0xC036, 0);
     EXPECT_EQ(p->mode, mode);
     // Switching leaves the composition alone.
-    p->mode = 1;
+    p->mode = imemode::pinyin;
     type("zh");
     click(10, y);
-    EXPECT_EQ(p->mode, 2);
+    EXPECT_EQ(p->mode, imemode::wubi);
     EXPECT_STREQ(p->composition, "zh");
 }
 
 TEST_F(imeview, stripShowsModeWidthAndComposition) {
     auto strip = [&] {
         std::vector<uint32_t> px;
-        mysurface& s = mainwin->surface;
+        surface& s = win->surface;
         for (int y = p->top; y <= p->bottom; y++)
-            for (int x = 0; x < p->list1->left; x++) px.push_back(s.rows[y][x]);
+            for (int x = 0; x < p->charlist->left; x++) px.push_back(s.rows[y][x]);
         return px;
     };
     std::vector<std::vector<uint32_t>> seen;
@@ -245,11 +247,11 @@ TEST_F(imeview, stripShowsModeWidthAndComposition) {
 }
 
 TEST_F(imeview, clicksOnCandidates) {
-    p->mode = 1;
+    p->mode = imemode::pinyin;
     type("a");
     // 48 bytes in a 339-pixel list: 7 pixels a byte; digit 1 spans bytes 8 to 16.
-    ASSERT_EQ(p->list1->fitwidth, 7);
-    int32_t x = p->list1->left + 7 * 12;
+    ASSERT_EQ(p->charlist->fitwidth, 7);
+    int32_t x = p->charlist->left + 7 * 12;
     click(x, p->bottom + 100);               // below the strip: the editor's
     EXPECT_TRUE(rec->events.empty());
     EXPECT_STREQ(p->composition, "a");
@@ -258,22 +260,22 @@ TEST_F(imeview, clicksOnCandidates) {
     EXPECT_STREQ(p->composition, "");
     // The second list: its first candidate starts right after label 6.
     type("a");
-    click(p->list2->left + p->list2->fitwidth * 3, 75);
+    click(p->wordlist->left + p->wordlist->fitwidth * 3, 75);
     EXPECT_EQ(rec->bytes(), "阿阿勒泰");
 
     // The list takes a click only between its own top and bottom: above it
     // (the button bar) and below it the click goes on to the window.
     struct { const char* name; int32_t y; bool chooses; } rows[] = {
         {"on the button bar", 40, false},
-        {"just above the list", p->list1->top - 1, false},
-        {"the list's top", p->list1->top, true},
-        {"the list's bottom", p->list1->bottom, true},
-        {"just below the list", p->list1->bottom + 1, false},
+        {"just above the list", p->charlist->top - 1, false},
+        {"the list's top", p->charlist->top, true},
+        {"the list's bottom", p->charlist->bottom, true},
+        {"just below the list", p->charlist->bottom + 1, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         reset();
-        p->mode = 1;
+        p->mode = imemode::pinyin;
         type("a");
         click(x, r.y);
         EXPECT_EQ(rec->bytes(), r.chooses ? "阿" : "");
@@ -286,26 +288,26 @@ TEST_F(imeview, resizeLaysOutStripAndLists) {
     p->layoutcandidates();
     EXPECT_EQ(p->top, 60);
     EXPECT_EQ(p->bottom, 90);
-    EXPECT_EQ(p->list1->left, 200);
-    EXPECT_EQ(p->list1->right, 599);
-    EXPECT_EQ(p->list2->left, 600);
-    EXPECT_EQ(p->list2->right, 1000);
+    EXPECT_EQ(p->charlist->left, 200);
+    EXPECT_EQ(p->charlist->right, 599);
+    EXPECT_EQ(p->wordlist->left, 600);
+    EXPECT_EQ(p->wordlist->right, 1000);
     p->draw();
     EXPECT_EQ(p->cellsize, 20);
 }
 
 TEST(imeeditor, candidatesAndFullWidthTextLandInTheEditor) {
-    startheadless(W, 578);
-    candidatesshown = 0;
-    dquoteopen = squoteopen = 1;
-    editview* ed = mainwin->mainedit;
+    std::unique_ptr<teststart> start = startheadless(W, 578);
+    window* win = &start->win();
+    imestrip* ime = start->ctx.layout.ime;
+    editor* ed = win->edit;
     ASSERT_NE(ed, nullptr);
-    mainpyinput->mode = 1;
-    for (const char* k = "a1"; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
-    mainpyinput->mode = 2;
-    for (const char* k = "kbsk"; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
-    mainpyinput->mode = 0;
-    mainpyinput->fullwidth = 1;
-    for (const char* k = "\"x\""; *k; k++) mainwin->onchar(uint8_t(*k), 1, 0x1E);
+    ime->mode = imemode::pinyin;
+    for (const char* k = "a1"; *k; k++) win->onchar(uint8_t(*k), 1, 0x1E);
+    ime->mode = imemode::wubi;
+    for (const char* k = "kbsk"; *k; k++) win->onchar(uint8_t(*k), 1, 0x1E);
+    ime->mode = imemode::english;
+    ime->fullwidth = 1;
+    for (const char* k = "\"x\""; *k; k++) win->onchar(uint8_t(*k), 1, 0x1E);
     EXPECT_EQ(std::string(ed->text, size_t(ed->length)), "阿啊“ｘ”");
 }

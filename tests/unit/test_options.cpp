@@ -9,7 +9,7 @@
 #include "options/hexsend.h"
 #include "options/optionset.h"
 #include "options/rxformat.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include "serial/rxtap.h"
 #include "test_editor_fixture.h"
 #include "testfiles.h"
@@ -254,6 +254,13 @@ struct optionstest : editortest {
             setoption(k, false);
         editortest::TearDown();
     }
+    void setoption(optionkind k, bool on) { start->ctx.options.set(k, on); }
+    receivetap* currenttap() { return start->ctx.line.tap.load(); }
+    // Received text as the serial thread hands it on, ui lock held.
+    void received(const char* bytes, int32_t n) {
+        uiguard guard(uilock());
+        start->ctx.links.serial.text(bytes, n);
+    }
 };
 
 TEST_F(optionstest, HexSendPutsTheBytesOnTheLineOrKeepsTheLine) {
@@ -271,7 +278,7 @@ TEST_F(optionstest, HexSendPutsTheBytesOnTheLineOrKeepsTheLine) {
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(buffer(), "01 02 ff\r\n01 0g");   // stays being typed
     EXPECT_EQ(e->sendfrom, 10);
-    EXPECT_NE(std::string(editmessage(0)).find("第5个字符"), std::string::npos) << editmessage(0);
+    EXPECT_NE(std::string(e->message(0)).find("第5个字符"), std::string::npos) << e->message(0);
     chr(charbackspace);
     type("a");
     key(vkreturn);
@@ -290,10 +297,7 @@ TEST_F(optionstest, ReceivedTextThroughTheTap) {
     setoption(optionkind::hex, true);
     receivetap* t = currenttap();
     ASSERT_NE(t, nullptr);
-    {
-        uiguard guard(uilock());
-        serialio.text("AB\r\n", 4);   // as the serial thread hands it on
-    }
+    received("AB\r\n", 4);
     EXPECT_EQ(buffer(), "41 42 0D 0A \r\n");
     EXPECT_EQ(std::count(e->rxmarks, e->rxmarks + e->length, 1), e->length);
     setoption(optionkind::hex, false);
@@ -307,10 +311,7 @@ TEST_F(optionstest, ReceivedTextThroughTheTap) {
     t = currenttap();
     ASSERT_NE(t, nullptr);
     t->read("OK\r\n", 4);   // the read sets the time
-    {
-        uiguard guard(uilock());
-        serialio.text("OK\r\n", 4);
-    }
+    received("OK\r\n", 4);
     std::string b = buffer();
     ASSERT_EQ(b.size(), 14u + 4 + 15 + 4);
     EXPECT_EQ(b.substr(14, 4), "at\r\n");

@@ -3,17 +3,18 @@
 // received nothing but the rectangles takedamage answered must show what
 // presenting the whole surface would show. The screen starts each size as
 // garbage, so a change left out of the rectangles stays visible.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
+#include "app/window.h"
+#include "app/mainlayout.h"
 #include "app/statusbar.h"
 #include "draw/damage.h"
-#include "draw/myview.h"
-#include "editor/editview.h"
+#include "draw/region.h"
+#include "editor/editor.h"
 #include "headless.h"
 #include "views/events.h"
 #include <gtest/gtest.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ constexpr uint32_t garbage = 0x12345678;
 // what was shown, the rectangles then copied from the surface itself), and
 // the screen that only sees the rectangles.
 struct display {
+    display(window& win, bool byhash) : win(win), byhash(byhash) {}
+    window& win;
     bool byhash = false;
     int32_t w = 0, h = 0, stride = 0;
     std::vector<uint32_t> copy, screen;
@@ -32,8 +35,8 @@ struct display {
     int64_t area = 0;   // pixels sent by the last presentation
 
     void present() {
-        mainwin->flushpending();   // as the paint path does
-        mysurface& s = mainwin->surface;
+        win.flushpending();   // as the paint path does
+        surface& s = win.surface;
         bool fresh = s.width != w || s.height != h;
         if (fresh) {
             w = s.width;
@@ -60,7 +63,7 @@ struct display {
     }
     // Pixels where the screen differs from the whole surface.
     size_t differing() const {
-        const mysurface& s = mainwin->surface;
+        const surface& s = win.surface;
         if (s.width != w || s.height != h) return size_t(-1);
         size_t n = 0;
         for (int32_t y = 0; y < h; y++)
@@ -69,80 +72,75 @@ struct display {
     }
 };
 
-void chars(const char* s) {
-    for (; *s; s++) mainwin->onchar(uint8_t(*s), 1, 0x1E);
+void chars(teststart& t, const char* s) {
+    for (; *s; s++) t.win().onchar(uint8_t(*s), 1, 0x1E);
 }
-void key(int32_t vk) { mainwin->onkeydown(vk, 1, 0x14B, 0); }
-void rightshift() {
-    mainwin->onkeydown(vkshift, 1, rightshiftflags, 0);
-    mainwin->onkeyup(vkshift, 1, 0xC036, 0);
+void key(teststart& t, int32_t vk) { t.win().onkeydown(vk, 1, 0x14B, 0); }
+void rightshift(teststart& t) {
+    t.win().onkeydown(vkshift, 1, rightshiftflags, 0);
+    t.win().onkeyup(vkshift, 1, 0xC036, 0);
 }
-void receive(int lines) {
+void receive(teststart& t, int lines) {
     std::string s;
     for (int i = 0; i < lines; i++)
         s += "line " + std::to_string(i) + " 接收数据 the quick brown fox jumps over the lazy dog\r\n";
-    mainwin->mainedit->addreceived(s.data(), int32_t(s.size()));
+    t.edit().addreceived(s.data(), int32_t(s.size()));
 }
 
 struct step {
     const char* what;
-    std::function<void(headless*, DavidDlg*)> run;
+    std::function<void(teststart&)> run;
     bool small;   // one key's worth: must send a small part of the window
 };
 
 void screenfromchanges(bool byhash) {
-    headless* p = new headless;
-    theplatform = p;
-    DavidDlg* dlg = new DavidDlg;
-    dlg->oninitdialog(850, 578);
-    keepstart(dlg);
-    editview* e = dlg->mainedit;
+    std::unique_ptr<teststart> start = startheadless(850, 578);
+    editor* e = &start->edit();
     e->enabled = 1;
     const std::vector<step> steps = {
-        {"typed text", [](headless*, DavidDlg*) { chars("hello"); }, false},
-        {"one key", [](headless*, DavidDlg*) { chars("x"); }, true},
-        {"a two-byte character", [](headless*, DavidDlg*) { chars("中"); }, true},
-        {"backspace", [](headless*, DavidDlg*) { key(vkback); }, true},
-        {"received lines", [](headless*, DavidDlg*) { receive(5); }, false},
-        {"received lines that scroll", [](headless*, DavidDlg*) { receive(300); }, false},
-        {"one key on a full view", [](headless*, DavidDlg*) { chars("y"); }, true},
-        {"cursor left", [](headless*, DavidDlg*) { key(vkleft); }, true},
-        {"cursor up", [](headless*, DavidDlg*) { key(vkup); }, true},
-        {"home", [](headless*, DavidDlg*) { key(vkhome); }, true},
+        {"typed text", [](teststart& t) { chars(t, "hello"); }, false},
+        {"one key", [](teststart& t) { chars(t, "x"); }, true},
+        {"a two-byte character", [](teststart& t) { chars(t, "中"); }, true},
+        {"backspace", [](teststart& t) { key(t, vkback); }, true},
+        {"received lines", [](teststart& t) { receive(t, 5); }, false},
+        {"received lines that scroll", [](teststart& t) { receive(t, 300); }, false},
+        {"one key on a full view", [](teststart& t) { chars(t, "y"); }, true},
+        {"cursor left", [](teststart& t) { key(t, vkleft); }, true},
+        {"cursor up", [](teststart& t) { key(t, vkup); }, true},
+        {"home", [](teststart& t) { key(t, vkhome); }, true},
         {"selection with left shift",
-         [](headless* h, DavidDlg*) {
-             h->lshift = true;
-             for (int i = 0; i < 4; i++) key(vkdown);
-             h->lshift = false;
+         [](teststart& t) {
+             t.desktop.lshift = true;
+             for (int i = 0; i < 4; i++) key(t, vkdown);
+             t.desktop.lshift = false;
          },
          false},
-        {"selection ends", [](headless*, DavidDlg*) { key(vkright); }, false},
-        {"page up", [](headless*, DavidDlg*) { key(vkprior); }, false},
-        {"page down", [](headless*, DavidDlg*) { key(vknext); }, false},
-        {"wheel", [](headless*, DavidDlg*) { mainwin->onmousewheel(400, 300, 0, 120); }, false},
-        {"click into the text", [](headless*, DavidDlg*) { mainwin->onlbuttondown(200, 200, 1); }, false},
-        {"scroll zone", [](headless*, DavidDlg*) { mainwin->onlbuttondown(840, 120, 1); }, false},
-        {"input method on", [](headless*, DavidDlg*) { rightshift(); }, false},
-        {"candidate lists", [](headless*, DavidDlg*) { chars("zhong"); }, false},
-        {"candidate chosen", [](headless*, DavidDlg*) { chars("1"); }, false},
-        {"candidate lists again", [](headless*, DavidDlg*) { chars("a"); }, false},
-        {"input method off", [](headless*, DavidDlg*) { chars(" "); rightshift(); }, false},
-        {"status message", [](headless*, DavidDlg*) { showstatus("状态消息", 1); }, false},
-        {"end", [](headless*, DavidDlg*) { key(vkend); }, true},
-        {"narrower", [](headless*, DavidDlg* d) { d->onsize(700, 500); }, false},
-        {"typed after the resize", [](headless*, DavidDlg*) { chars("abc"); }, false},
-        {"wider", [](headless*, DavidDlg* d) { d->onsize(1000, 600); }, false},
-        {"too low for the editor", [](headless*, DavidDlg* d) { d->onsize(600, 250); }, false},
-        {"back", [](headless*, DavidDlg* d) { d->onsize(850, 578); }, false},
-        {"received after the resizes", [](headless*, DavidDlg*) { receive(40); }, false},
-        {"nothing", [](headless*, DavidDlg*) {}, true},
+        {"selection ends", [](teststart& t) { key(t, vkright); }, false},
+        {"page up", [](teststart& t) { key(t, vkprior); }, false},
+        {"page down", [](teststart& t) { key(t, vknext); }, false},
+        {"wheel", [](teststart& t) { t.win().onmousewheel(400, 300, 0, 120); }, false},
+        {"click into the text", [](teststart& t) { t.win().onlbuttondown(200, 200, 1); }, false},
+        {"scroll zone", [](teststart& t) { t.win().onlbuttondown(840, 120, 1); }, false},
+        {"input method on", [](teststart& t) { rightshift(t); }, false},
+        {"candidate lists", [](teststart& t) { chars(t, "zhong"); }, false},
+        {"candidate chosen", [](teststart& t) { chars(t, "1"); }, false},
+        {"candidate lists again", [](teststart& t) { chars(t, "a"); }, false},
+        {"input method off", [](teststart& t) { chars(t, " "); rightshift(t); }, false},
+        {"status message", [](teststart& t) { t.ctx.status.show("状态消息", 1); }, false},
+        {"end", [](teststart& t) { key(t, vkend); }, true},
+        {"narrower", [](teststart& t) { t.ctx.layout.onsize(700, 500); }, false},
+        {"typed after the resize", [](teststart& t) { chars(t, "abc"); }, false},
+        {"wider", [](teststart& t) { t.ctx.layout.onsize(1000, 600); }, false},
+        {"too low for the editor", [](teststart& t) { t.ctx.layout.onsize(600, 250); }, false},
+        {"back", [](teststart& t) { t.ctx.layout.onsize(850, 578); }, false},
+        {"received after the resizes", [](teststart& t) { receive(t, 40); }, false},
+        {"nothing", [](teststart&) {}, true},
     };
-    display screen;
-    screen.byhash = byhash;
+    display screen(start->win(), byhash);
     screen.present();
     ASSERT_EQ(screen.differing(), 0u);
     for (const step& s : steps) {
-        s.run(p, dlg);
+        s.run(*start);
         screen.present();
         EXPECT_EQ(screen.differing(), 0u) << s.what;
         // A key changes a cell, the cursor marks and the position line: far
@@ -163,33 +161,31 @@ TEST(presentdamage, ScreenFromHashedBandsEqualsTheWholeSurface) { screenfromchan
 TEST(presentdamage, RectanglesCoverExactlyWhatChanged) {
     struct change {
         const char* what;
-        std::function<void(mysurface&)> draw;
+        std::function<void(surface&)> draw;
         std::vector<damagerect> expect;
     };
-    myview v{10, 20, 60, 80};
+    surface s;
+    region v{10, 20, 60, 80, &s};
     const std::vector<change> changes = {
-        {"nothing", [](mysurface&) {}, {}},
-        {"a pixel", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {{5, 7, 1, 1}}},
-        {"a pixel drawn over with the same colour", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {}},
-        {"drawn and drawn back", [](mysurface& s) {
+        {"nothing", [](surface&) {}, {}},
+        {"a pixel", [](surface& s) { s.putpixel(5, 7, 0xFF000000); }, {{5, 7, 1, 1}}},
+        {"a pixel drawn over with the same colour", [](surface& s) { s.putpixel(5, 7, 0xFF000000); }, {}},
+        {"drawn and drawn back", [](surface& s) {
              s.putpixel(9, 9, 0xFF0000FF);
              s.putpixel(9, 9, 0xFFFFFFFF);
          }, {}},
-        {"a horizontal line", [&](mysurface& s) {
+        {"a horizontal line", [&](surface& s) {
              s.color = 0xFF00FF00;
              v.drawline(0, 3, 20, 3);
          }, {{10, 23, 21, 1}}},
-        {"two rows apart and one below the other", [](mysurface& s) {
+        {"two rows apart and one below the other", [](surface& s) {
              s.putpixel(30, 40, 0xFF000000);
              s.putpixel(2, 41, 0xFF000000);
              s.putpixel(50, 60, 0xFF000000);
          }, {{2, 40, 29, 2}, {50, 60, 1, 1}}},
-        {"a tint", [](mysurface& s) { s.tint(0x80FF0000); }, {{0, 0, 100, 90}}},
+        {"a tint", [](surface& s) { s.tint(0x80FF0000); }, {{0, 0, 100, 90}}},
     };
-    mysurface s;
     s.resize(100, 90);
-    mysurface* before = cursurface;
-    cursurface = &s;
     std::vector<uint32_t> copy(100 * 90);
     damagelist d;
     takedamage(s, copy.data(), 100, true, d);
@@ -214,42 +210,41 @@ TEST(presentdamage, RectanglesCoverExactlyWhatChanged) {
     const damagerect& last = d.rects[maxdamage - 1];
     EXPECT_EQ(last.y + last.h, 88);
     EXPECT_TRUE(std::equal(copy.begin(), copy.end(), s.pixels));
-    cursurface = before;
 }
 
 // The hashed form finds changes to their bands of damageband pixels.
 TEST(presentdamage, HashedBandsCoverWhatChanged) {
     struct change {
         const char* what;
-        std::function<void(mysurface&)> draw;
+        std::function<void(surface&)> draw;
         std::vector<damagerect> expect;
     };
     const std::vector<change> changes = {
-        {"nothing", [](mysurface&) {}, {}},
-        {"a pixel in the first band", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {{0, 7, 64, 1}}},
-        {"a pixel drawn over with the same colour", [](mysurface& s) { s.putpixel(5, 7, 0xFF000000); }, {}},
-        {"drawn and drawn back", [](mysurface& s) {
+        {"nothing", [](surface&) {}, {}},
+        {"a pixel in the first band", [](surface& s) { s.putpixel(5, 7, 0xFF000000); }, {{0, 7, 64, 1}}},
+        {"a pixel drawn over with the same colour", [](surface& s) { s.putpixel(5, 7, 0xFF000000); }, {}},
+        {"drawn and drawn back", [](surface& s) {
              s.putpixel(9, 9, 0xFF0000FF);
              s.putpixel(9, 9, 0xFFFFFFFF);
          }, {}},
-        {"the last pixel of the short last band", [](mysurface& s) { s.putpixel(149, 3, 0xFF010101); },
+        {"the last pixel of the short last band", [](surface& s) { s.putpixel(149, 3, 0xFF010101); },
          {{128, 3, 22, 1}}},
-        {"one bit of one colour", [](mysurface& s) { s.putpixel(70, 50, 0xFFFFFFFE); }, {{64, 50, 64, 1}}},
-        {"rows one below the other, bands apart", [](mysurface& s) {
+        {"one bit of one colour", [](surface& s) { s.putpixel(70, 50, 0xFFFFFFFE); }, {{64, 50, 64, 1}}},
+        {"rows one below the other, bands apart", [](surface& s) {
              s.putpixel(3, 20, 0xFF000000);
              s.putpixel(140, 21, 0xFF000000);
          }, {{0, 20, 150, 2}}},
-        {"two pixels", [](mysurface& s) {
+        {"two pixels", [](surface& s) {
              s.putpixel(10, 30, 0xFF112233);
              s.putpixel(11, 30, 0xFF445566);
          }, {{0, 30, 64, 1}}},
-        {"the two swapped", [](mysurface& s) {
+        {"the two swapped", [](surface& s) {
              s.putpixel(10, 30, 0xFF445566);
              s.putpixel(11, 30, 0xFF112233);
          }, {{0, 30, 64, 1}}},
-        {"a tint", [](mysurface& s) { s.tint(0x80FF0000); }, {{0, 0, 150, 90}}},
+        {"a tint", [](surface& s) { s.tint(0x80FF0000); }, {{0, 0, 150, 90}}},
     };
-    mysurface s;
+    surface s;
     s.resize(150, 90);
     shownhashes shown;
     damagelist d;

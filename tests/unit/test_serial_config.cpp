@@ -1,7 +1,7 @@
 // lumi.txt and the port names: how the configuration is read and which device
 // a name stands for.
 #include "base/serialport.h"
-#include "serial/rs232.h"
+#include "serial/connection.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>

@@ -1,13 +1,14 @@
 // Buttons and the bar: layout across widths, hit edges, the visible press and
 // the button event it raises, and the caption's cells.
-#include "app/bitmapwin.h"
-#include "draw/mysurface.h"
+#include "app/window.h"
+#include "draw/surface.h"
 #include "headless.h"
 #include "testfont.h"
-#include "views/mybutton.h"
+#include "views/button.h"
 #include "views/events.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -17,36 +18,38 @@ struct box {
     int32_t left, top, right, bottom;
     bool operator==(const box&) const = default;
 };
-box boxof(const mybutton* b) { return {b->left, b->top, b->right, b->bottom}; }
+box boxof(const button* b) { return {b->left, b->top, b->right, b->bottom}; }
 
 // Records what each presentation showed of one point, and every routed event.
 struct watcher : headless {
+    surface* s = nullptr;
     int32_t x = 0, y = 0;
     std::vector<uint32_t> shown;
     void present() override {
         headless::present();
-        shown.push_back(cursurface->rows[y][x]);
+        shown.push_back(s->rows[y][x]);
     }
 };
 
-struct recorder : amyview {
+struct recorder : view {
     std::vector<std::vector<int32_t>> seen;
     std::vector<uint32_t> pixelatevent;   // the watched point when the event came
     watcher* w = nullptr;
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override {
         seen.push_back({type, a, b, c, d, e});
-        if (w) pixelatevent.push_back(cursurface->rows[w->y][w->x]);
+        if (w) pixelatevent.push_back(w->s->rows[w->y][w->x]);
         return false;
     }
     void draw() override {}
 };
 
 struct buttontest : ::testing::Test {
-    static inline headless* started = nullptr;
-    buttongroup bar;
+    std::unique_ptr<teststart> start = startheadless(1600, 600);
+    window& win = start->win();
+    surface& screen = win.surface;
+    buttonbar bar;
     void SetUp() override {
-        if (!started) started = startheadless(1600, 600);
-        theplatform = started;
+        bar.placein(&win, &screen);
         bindtestfont();
         for (const char* c : {"读入", "保存", "另存", "清空", "复制", "粘贴", "剪切", "连接", "断开",
                               "发送文件", "停止发送"})
@@ -70,7 +73,7 @@ TEST_F(buttontest, LayoutKeepsFullSizeWhileItFitsAndShrinksInProportion) {
     bar.layout(2000);
     EXPECT_EQ(boxof(bar.buttons[10]), (box{1440, 32, 1560, 60}));
 
-    buttongroup empty;
+    buttonbar empty;
     empty.layout(800);
     EXPECT_EQ(empty.count, 0);
 }
@@ -92,8 +95,8 @@ TEST_F(buttontest, AddingKeepsFortyNineBytesAndAHundredButtons) {
 TEST_F(buttontest, HitsCountTheTopRowButNeitherSideNorTheBottomRow) {
     bar.layout(2000);
     recorder r;
-    mainwin->viewcount = 0;
-    mainwin->registerview(&r);
+    win.viewcount = 0;
+    win.registerview(&r);
     struct hit {
         int32_t x, y, button;   // -1: no button
     };
@@ -110,21 +113,22 @@ TEST_F(buttontest, HitsCountTheTopRowButNeitherSideNorTheBottomRow) {
         else
             EXPECT_TRUE(r.seen.empty()) << h.x << "," << h.y;
     }
-    mainwin->viewcount = 0;
+    win.viewcount = 0;
 }
 
 TEST_F(buttontest, APressShowsGreenThenWhiteBeforeTheCommandRuns) {
     bar.layout(2000);
-    cursurface->tint(0xFFFFFF00);
+    screen.tint(0xFFFFFF00);
     bar.draw();
     watcher w;
+    w.s = &screen;
     w.x = 1152 + 3;   // inside button 8, clear of its caption
     w.y = 32 + 1;
-    theplatform = &w;
+    start->ctx.desktop = &w;
     recorder r;
     r.w = &w;
-    mainwin->viewcount = 0;
-    mainwin->registerview(&r);
+    win.viewcount = 0;
+    win.registerview(&r);
     EXPECT_TRUE(bar.event(eventlbuttondown, 1200, 45, 1, 0, 0));
     EXPECT_EQ(w.shown, (std::vector<uint32_t>{green, white}));
     EXPECT_EQ(r.pixelatevent, (std::vector<uint32_t>{white}));
@@ -134,13 +138,13 @@ TEST_F(buttontest, APressShowsGreenThenWhiteBeforeTheCommandRuns) {
 
     // Anything but a click leaves the bar alone.
     w.shown.clear();
-    std::vector<uint32_t> before(cursurface->pixels, cursurface->pixels + cursurface->width * cursurface->height);
+    std::vector<uint32_t> before(screen.pixels, screen.pixels + screen.width * screen.height);
     for (int32_t type : {1, 2, 100, 101, 308})
         EXPECT_FALSE(bar.event(type, 1200, 45, 1, 0, 0)) << type;
     EXPECT_TRUE(w.shown.empty());
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), cursurface->pixels));
-    theplatform = started;
-    mainwin->viewcount = 0;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels));
+    start->ctx.desktop = &start->desktop;
+    win.viewcount = 0;
 }
 
 // The caption's ink lies inside its computed cells, in every cell.
@@ -154,21 +158,22 @@ TEST_F(buttontest, CaptionsAreCentredAndSqueezedToFit) {
     for (captioncase c : {captioncase{"中中", 120, 36, 24}, captioncase{"中中中中", 120, 12, 24},
                           captioncase{"中中中中", 60, 2, 14}, captioncase{"A-A-", 60, 6, 24},
                           captioncase{"中中中中", 9, 0, 0}}) {
-        mybutton b;
+        button b;
         b.left = 100;
         b.top = 200;
         b.right = 100 + c.width;
         b.bottom = 228;
+        b.target = &screen;
         std::strcpy(b.caption, c.caption);
-        cursurface->color = white;
-        myview{90, 190, 300, 240}.fillview();
+        screen.color = white;
+        region{90, 190, 300, 240, &screen}.fillview();
         b.draw();
         int32_t len = int32_t(std::strlen(c.caption));
         int inkin = 0, inkout = 0;
         std::vector<int> percell(size_t(len), 0);
         for (int32_t y = b.top + 1; y < b.bottom; y++)
             for (int32_t x = b.left + 1; x < b.right; x++) {
-                if (cursurface->rows[y][x] != black) continue;
+                if (screen.rows[y][x] != black) continue;
                 int32_t rx = x - b.left, ry = y - b.top;
                 // Cells of half the width per byte: a two-byte character spans two.
                 bool inside = c.cell > 0 && rx >= c.x && rx <= c.x + len * c.cell / 2 && ry >= 2 && ry <= 26;
@@ -186,11 +191,11 @@ TEST_F(buttontest, CaptionsAreCentredAndSqueezedToFit) {
             EXPECT_GT(percell[size_t(k)] + (k + 1 < len ? percell[size_t(k + 1)] : 0), 0)
                 << c.caption << " character at byte " << k;
         // The frame is green all round, the fill white.
-        EXPECT_EQ(cursurface->rows[b.top][b.left + 5], green);
-        EXPECT_EQ(cursurface->rows[b.bottom][b.left + 5], green);
-        EXPECT_EQ(cursurface->rows[b.top + 5][b.left], green);
-        EXPECT_EQ(cursurface->rows[b.top + 5][b.right], green);
-        EXPECT_EQ(cursurface->rows[b.top + 1][b.left + 1], white);
+        EXPECT_EQ(screen.rows[b.top][b.left + 5], green);
+        EXPECT_EQ(screen.rows[b.bottom][b.left + 5], green);
+        EXPECT_EQ(screen.rows[b.top + 5][b.left], green);
+        EXPECT_EQ(screen.rows[b.top + 5][b.right], green);
+        EXPECT_EQ(screen.rows[b.top + 1][b.left + 1], white);
     }
 }
 } // namespace

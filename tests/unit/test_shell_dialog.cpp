@@ -1,15 +1,16 @@
 // The main dialog's layout: what start-up creates and registers, the editor
 // placement rule around 300 pixels, and what a size change re-lays out.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
+#include "app/window.h"
+#include "app/mainlayout.h"
 #include "app/statusbar.h"
-#include "draw/mysurface.h"
-#include "editor/editview.h"
+#include "draw/surface.h"
+#include "editor/editor.h"
 #include "headless.h"
-#include "ime/pyinput.h"
-#include "views/mybutton.h"
+#include "ime/imestrip.h"
+#include "views/button.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -17,50 +18,53 @@ struct geometry {
     int32_t left, top, right, bottom;
     bool operator==(const geometry&) const = default;
 };
-geometry of(const myview& v) { return {v.left, v.top, v.right, v.bottom}; }
+geometry of(const region& v) { return {v.left, v.top, v.right, v.bottom}; }
 
 constexpr uint32_t background = 0xFEFFFF00;
 
-DavidDlg* start(int32_t w, int32_t h) {
-    theplatform = new headless;
-    DavidDlg* d = new DavidDlg;
-    d->oninitdialog(w, h);
-    keepstart(d);
-    return d;
-}
-
 TEST(dialogtest, StartupCreatesRegistersAndPaintsInOrder) {
-    DavidDlg* d = start(850, 578);
+    std::unique_ptr<teststart> start = startheadless(850, 578);
+    context& ctx = start->ctx;
+    window* win = &ctx.win;
+    mainlayout* d = &ctx.layout;
+    imestrip* ime = d->ime;
+    surface* screen = &win->surface;
     EXPECT_EQ(d->ready, 1);
-    EXPECT_EQ(cursurface, &mainwin->surface);
-    EXPECT_EQ(mainwin->width, 850);
-    EXPECT_EQ(mainwin->height, 578);
-    EXPECT_EQ(mainwin->surface.width, 850);
-    EXPECT_EQ(mainwin->viewcount, 2);
-    EXPECT_EQ(mainwin->viewlist[0], d->buttonbar);
-    EXPECT_EQ(mainwin->viewlist[1], d->mainedit);
-    EXPECT_EQ(mainwin->buttonbar, d->buttonbar);
-    EXPECT_EQ(mainwin->mainedit, d->mainedit);
-    EXPECT_EQ(mainwin->inputview, mainpyinput);
-    EXPECT_EQ(of(*statusbar), (geometry{0, 0, 850, 30}));
-    EXPECT_EQ(mainwin->statusbar, statusbar);
-    ASSERT_EQ(d->buttonbar->count, 11);
-    EXPECT_STREQ(d->buttonbar->buttons[0]->caption, "读入");
-    EXPECT_STREQ(d->buttonbar->buttons[10]->caption, "停止发送");
-    EXPECT_EQ(of(*d->buttonbar->buttons[10]), (geometry{720, 32, 780, 60}));
-    EXPECT_EQ(of(*d->mainedit), (geometry{0, 90, 850, 578}));
-    EXPECT_EQ(mainpyinput->left, 0);
-    EXPECT_EQ(mainpyinput->right, 850);
+    // Every view draws on the window's surface and asks the window.
+    for (view* v : {static_cast<view*>(d->bar), static_cast<view*>(d->edit), static_cast<view*>(d->ime)}) {
+        EXPECT_EQ(v->target, screen);
+        EXPECT_EQ(v->host, win);
+    }
+    EXPECT_EQ(ctx.status.strip.target, screen);
+    EXPECT_EQ(win->width, 850);
+    EXPECT_EQ(win->height, 578);
+    EXPECT_EQ(win->surface.width, 850);
+    EXPECT_EQ(win->viewcount, 2);
+    EXPECT_EQ(win->viewlist[0], d->bar);
+    EXPECT_EQ(win->viewlist[1], d->edit);
+    EXPECT_EQ(win->bar, d->bar);
+    EXPECT_EQ(win->edit, d->edit);
+    EXPECT_EQ(win->inputview, ime);
+    EXPECT_EQ(of(ctx.status.strip), (geometry{0, 0, 850, 30}));
+    EXPECT_EQ(&win->status(), static_cast<statussink*>(&ctx.status));
+    ASSERT_EQ(d->bar->count, 11);
+    EXPECT_STREQ(d->bar->buttons[0]->caption, "读入");
+    EXPECT_STREQ(d->bar->buttons[10]->caption, "停止发送");
+    EXPECT_EQ(of(*d->bar->buttons[10]), (geometry{720, 32, 780, 60}));
+    EXPECT_EQ(of(*d->edit), (geometry{0, 90, 850, 578}));
+    EXPECT_EQ(ime->left, 0);
+    EXPECT_EQ(ime->right, 850);
     // Background between the views; green button frames drawn over it.
-    EXPECT_EQ(cursurface->rows[31][5], background);
-    EXPECT_EQ(cursurface->rows[45][800], background);
-    EXPECT_EQ(cursurface->rows[45][720], 0xFF00FF00u);
+    EXPECT_EQ(screen->rows[31][5], background);
+    EXPECT_EQ(screen->rows[45][800], background);
+    EXPECT_EQ(screen->rows[45][720], 0xFF00FF00u);
 }
 
 TEST(dialogtest, EditorIsPlacedAndEnabledOnlyFromThreeHundredPixelsUp) {
-    DavidDlg* d = start(640, 250);
-    editview* e = d->mainedit;
-    geometry constructed = of(editview());
+    std::unique_ptr<teststart> start = startheadless(640, 250);
+    mainlayout* d = &start->ctx.layout;
+    editor* e = d->edit;
+    geometry constructed = of(editor());
     EXPECT_EQ(e->enabled, 0);
     EXPECT_EQ(of(*e), constructed);
 
@@ -81,30 +85,33 @@ TEST(dialogtest, EditorIsPlacedAndEnabledOnlyFromThreeHundredPixelsUp) {
 }
 
 TEST(dialogtest, SizeChangesReLayOutEverythingButNothingBeforeStartup) {
-    theplatform = new headless;
-    DavidDlg* d = new DavidDlg;
-    keepstart(d);
+    headless desktop;
+    context ctx(&desktop);
+    window* win = &ctx.win;
+    mainlayout* d = &ctx.layout;
     d->onsize(500, 400);
     EXPECT_EQ(d->ready, 0);
-    EXPECT_EQ(mainwin->width, 10);
-    EXPECT_EQ(mainwin->viewcount, 0);
-    d->oninitdialog(850, 578);
+    EXPECT_EQ(win->width, 10);
+    EXPECT_EQ(win->viewcount, 0);
+    d->build(850, 578);
+    imestrip* ime = d->ime;
+    surface* screen = &win->surface;
 
     d->onsize(2000, 700);
-    EXPECT_EQ(mainwin->surface.width, 2000);
-    EXPECT_EQ(mainwin->surface.height, 700);
-    EXPECT_EQ(mainwin->width, 2000);
-    EXPECT_EQ(statusbar->right, 2000);
-    EXPECT_EQ(of(*d->buttonbar->buttons[10]), (geometry{1440, 32, 1560, 60}));
-    EXPECT_EQ(mainpyinput->right, 2000);
-    EXPECT_EQ(of(*d->mainedit), (geometry{0, 90, 2000, 700}));
-    EXPECT_EQ(cursurface->rows[45][1900], background);
-    EXPECT_EQ(cursurface->rows[45][1440], 0xFF00FF00u);
+    EXPECT_EQ(win->surface.width, 2000);
+    EXPECT_EQ(win->surface.height, 700);
+    EXPECT_EQ(win->width, 2000);
+    EXPECT_EQ(ctx.status.strip.right, 2000);
+    EXPECT_EQ(of(*d->bar->buttons[10]), (geometry{1440, 32, 1560, 60}));
+    EXPECT_EQ(ime->right, 2000);
+    EXPECT_EQ(of(*d->edit), (geometry{0, 90, 2000, 700}));
+    EXPECT_EQ(screen->rows[45][1900], background);
+    EXPECT_EQ(screen->rows[45][1440], 0xFF00FF00u);
 
     d->onsize(660, 400);
-    EXPECT_EQ(of(*d->buttonbar->buttons[1]), (geometry{60, 32, 110, 60}));
-    EXPECT_EQ(cursurface->rows[45][655], background);
-    EXPECT_EQ(mainwin->viewcount, 2);
+    EXPECT_EQ(of(*d->bar->buttons[1]), (geometry{60, 32, 110, 60}));
+    EXPECT_EQ(screen->rows[45][655], background);
+    EXPECT_EQ(win->viewcount, 2);
 }
 } // namespace
 
@@ -113,8 +120,9 @@ namespace {
 // of a long text: the lines wrap anew each time, and the view must still show
 // the cursor's line and the position line must count it in the new layout.
 TEST(dialogtest, ResizeKeepsTheCursorsLineInViewAndItsNumberTrue) {
-    DavidDlg* d = start(850, 578);
-    editview* e = d->mainedit;
+    std::unique_ptr<teststart> start = startheadless(850, 578);
+    mainlayout* d = &start->ctx.layout;
+    editor* e = d->edit;
     std::string s;
     for (int i = 0; i < 400; i++) s += "line " + std::to_string(i) + " with some words to wrap on a narrow window\r\n";
     std::memcpy(e->text, s.data(), s.size());

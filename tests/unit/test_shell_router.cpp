@@ -1,15 +1,16 @@
 // The router: which events it refuses, what it shows of its own, the order in
 // which views are offered an event, re-entrant routing, registration, and the
 // right-Shift gesture of the key handlers.
-#include "app/bitmapwin.h"
+#include "app/window.h"
 #include "app/statusbar.h"
 #include "base/uilock.h"
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include "headless.h"
 #include "pixels.h"
 #include "views/events.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct ev {
 };
 
 // A view that records what it is offered and answers as told.
-struct recorder : amyview {
+struct recorder : view {
     std::vector<ev> seen;
     bool consume = false;
     std::function<void(const ev&)> onevent;
@@ -33,45 +34,33 @@ struct recorder : amyview {
     void draw() override {}
 };
 
-// The window of a started program, with its own views swapped for recorders
-// for the length of a test.
+// The window of a started program, with its own views swapped for recorders.
 struct routertest : ::testing::Test {
-    headless* plat = nullptr;
-    recorder first, second, input;
-    amyview* savedviews[maxviews];
-    int32_t savedcount = 0;
-    amyview* savedinput = nullptr;
+    recorder first, second, input;   // declared before the window, which goes first
+    std::unique_ptr<teststart> start = startheadless();
+    headless* plat = &start->desktop;
+    window* win = &start->win();
+    statusbar* status = &start->ctx.status;
 
     void SetUp() override {
-        static headless* started = startheadless();
-        plat = started;
-        std::copy(mainwin->viewlist, mainwin->viewlist + maxviews, savedviews);
-        savedcount = mainwin->viewcount;
-        savedinput = mainwin->inputview;
-        mainwin->viewcount = 0;
-        mainwin->registerview(&first);
-        mainwin->registerview(&second);
-        mainwin->inputview = &input;
-        showstatus("", 1);
-        showstatus("", 0);
-    }
-    void TearDown() override {
-        std::copy(savedviews, savedviews + maxviews, mainwin->viewlist);
-        mainwin->viewcount = savedcount;
-        mainwin->inputview = savedinput;
-        mainwin->rshiftdown = 0;
+        win->viewcount = 0;
+        win->registerview(&first);
+        win->registerview(&second);
+        win->inputview = &input;
+        status->show("", 1);
+        status->show("", 0);
     }
     // What the left pane shows for a message, drawn the ordinary way.
     std::vector<uint32_t> leftpanefor(const char* text) {
-        showstatus(text, 1);
-        return pixelsof(leftpane);
+        status->show(text, 1);
+        return pixelsof(&status->leftpane);
     }
 };
 
 TEST_F(routertest, UnknownTypesAreRefusedBeforeAnyView) {
     first.consume = true;
     for (int32_t type : {-1, 3, 50, 99, 102, 200, 299}) {
-        EXPECT_FALSE(mainwin->dispatch(type, 1, 2, 3, 4, 5)) << type;
+        EXPECT_FALSE(win->dispatch(type, 1, 2, 3, 4, 5)) << type;
     }
     EXPECT_TRUE(first.seen.empty());
     EXPECT_TRUE(second.seen.empty());
@@ -83,45 +72,45 @@ TEST_F(routertest, KnownTypesGoToTheViewsInOrderUntilOneConsumes) {
     for (int32_t type : types) {
         first.seen.clear();
         second.seen.clear();
-        EXPECT_FALSE(mainwin->dispatch(type, 11, 22, 3, 4, 5)) << type;
+        EXPECT_FALSE(win->dispatch(type, 11, 22, 3, 4, 5)) << type;
         ASSERT_EQ(first.seen, (std::vector<ev>{{type, 11, 22, 3, 4, 5}})) << type;
         ASSERT_EQ(second.seen, (std::vector<ev>{{type, 11, 22, 3, 4, 5}})) << type;
     }
     first.consume = true;
     second.seen.clear();
-    EXPECT_TRUE(mainwin->dispatch(eventchar, 'A', 0, 0, 0, 0));
+    EXPECT_TRUE(win->dispatch(eventchar, 'A', 0, 0, 0, 0));
     EXPECT_TRUE(second.seen.empty());
     first.consume = false;
     second.consume = true;
-    EXPECT_TRUE(mainwin->dispatch(100000, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(win->dispatch(100000, 0, 0, 0, 0, 0));
 }
 
 TEST_F(routertest, AClickShowsItsPositionBeforeAnyViewSeesIt) {
-    showstatus("", 1);
-    std::vector<uint32_t> empty = pixelsof(leftpane);
+    status->show("", 1);
+    std::vector<uint32_t> empty = pixelsof(&status->leftpane);
     std::vector<uint32_t> expected = leftpanefor("左键单击，x=123,y=45");
     ASSERT_NE(expected, empty);
     ASSERT_NE(expected, leftpanefor("左键单击，x=123,y=46"));
-    showstatus("", 1);
+    status->show("", 1);
     std::vector<uint32_t> atview;
-    first.onevent = [&](const ev&) { atview = pixelsof(leftpane); };
-    mainwin->dispatch(eventlbuttondown, 123, 45, 1, 0, 0);
+    first.onevent = [&](const ev&) { atview = pixelsof(&status->leftpane); };
+    win->dispatch(eventlbuttondown, 123, 45, 1, 0, 0);
     EXPECT_EQ(atview, expected);
-    EXPECT_EQ(pixelsof(leftpane), expected);
+    EXPECT_EQ(pixelsof(&status->leftpane), expected);
 }
 
 TEST_F(routertest, OtherInputShowsNothingOfTheRoutersOwn) {
-    showstatus("-", 1);
-    std::vector<uint32_t> left = pixelsof(leftpane), right = pixelsof(rightpane);
+    status->show("-", 1);
+    std::vector<uint32_t> left = pixelsof(&status->leftpane), right = pixelsof(&status->rightpane);
     for (ev x : std::vector<ev>{{eventmousemove, 5, 6, 1, 0, 0}, {eventmousewheel, 5, 6, 0, -120, 0},
                                 {eventkeydown, 'A', 30, 1, 0, 0}, {eventchar, 'A', 30, 1, 0, 0},
                                 {buttondisconnect, 0, 0, 0, 0, 0}, {buttonstopsend, 0, 0, 0, 0, 0}}) {
         int presents = plat->presents;
-        mainwin->dispatch(x.type, x.a, x.b, x.c, x.d, x.e);
+        win->dispatch(x.type, x.a, x.b, x.c, x.d, x.e);
         EXPECT_EQ(plat->presents, presents) << x.type;
     }
-    EXPECT_EQ(pixelsof(leftpane), left);
-    EXPECT_EQ(pixelsof(rightpane), right);
+    EXPECT_EQ(pixelsof(&status->leftpane), left);
+    EXPECT_EQ(pixelsof(&status->rightpane), right);
     EXPECT_EQ(first.seen.size(), 6u);
 }
 
@@ -129,35 +118,35 @@ TEST_F(routertest, AViewMayRouteAnEventFromInsideItsOwn) {
     // The button bar's way: a click becomes a button event, routed while the
     // click is still being handled.
     first.onevent = [&](const ev& x) {
-        if (x.type == eventlbuttondown) mainwin->dispatch(buttonpaste, 0, 0, 0, 0, 0);
+        if (x.type == eventlbuttondown) win->dispatch(buttonpaste, 0, 0, 0, 0, 0);
     };
     first.consume = false;
-    mainwin->dispatch(eventlbuttondown, 1, 2, 0, 0, 0);
+    win->dispatch(eventlbuttondown, 1, 2, 0, 0, 0);
     EXPECT_EQ(first.seen, (std::vector<ev>{{eventlbuttondown, 1, 2, 0, 0, 0}, {buttonpaste, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(second.seen, (std::vector<ev>{{buttonpaste, 0, 0, 0, 0, 0}, {eventlbuttondown, 1, 2, 0, 0, 0}}));
 }
 
 TEST_F(routertest, RegistrationStopsAtAHundredAndIgnoresNull) {
     std::vector<recorder> many(maxviews);
-    mainwin->viewcount = 0;
-    mainwin->registerview(nullptr);
-    EXPECT_EQ(mainwin->viewcount, 0);
-    for (recorder& r : many) mainwin->registerview(&r);
-    EXPECT_EQ(mainwin->viewcount, maxviews);
-    mainwin->registerview(&first);
-    EXPECT_EQ(mainwin->viewcount, maxviews);
-    EXPECT_EQ(mainwin->viewlist[maxviews - 1], &many.back());
-    mainwin->dispatch(eventchar, 1, 0, 0, 0, 0);
+    win->viewcount = 0;
+    win->registerview(nullptr);
+    EXPECT_EQ(win->viewcount, 0);
+    for (recorder& r : many) win->registerview(&r);
+    EXPECT_EQ(win->viewcount, maxviews);
+    win->registerview(&first);
+    EXPECT_EQ(win->viewcount, maxviews);
+    EXPECT_EQ(win->viewlist[maxviews - 1], &many.back());
+    win->dispatch(eventchar, 1, 0, 0, 0, 0);
     EXPECT_TRUE(first.seen.empty());
     EXPECT_EQ(many.back().seen.size(), 1u);
 }
 
 TEST_F(routertest, ClicksAndCharactersMeetTheInputViewFirst) {
-    mainwin->onlbuttondown(7, 8, 1);
-    mainwin->onchar('A', 1, 0x1E);
-    mainwin->onmousemove(9, 10, 0);
-    mainwin->onmousewheel(300, 400, 0, 120);
-    mainwin->onkeydown('A', 1, 0x1E, 0);
+    win->onlbuttondown(7, 8, 1);
+    win->onchar('A', 1, 0x1E);
+    win->onmousemove(9, 10, 0);
+    win->onmousewheel(300, 400, 0, 120);
+    win->onkeydown('A', 1, 0x1E, 0);
     EXPECT_EQ(input.seen, (std::vector<ev>{{eventlbuttondown, 7, 8, 1, 0, 0}, {eventchar, 'A', 0x1E, 1, 0, 0}}));
     EXPECT_EQ(first.seen, (std::vector<ev>{{eventmousemove, 9, 10, 0, 0, 0}, {eventmousewheel, 300, 400, 0, 120, 0},
                                             {eventkeydown, 'A', 0x1E, 1, 0, 0}}));
@@ -166,29 +155,29 @@ TEST_F(routertest, ClicksAndCharactersMeetTheInputViewFirst) {
 TEST_F(routertest, RightShiftAloneBecomesOneEventAtItsRelease) {
     const int32_t ctrl = int32_t(int16_t(0xFF80));
     // Press and release alone: nothing at the press, one event at the release.
-    mainwin->onkeydown(16, 1, 0x36, 0);
+    win->onkeydown(16, 1, 0x36, 0);
     EXPECT_TRUE(first.seen.empty());
     EXPECT_TRUE(input.seen.empty());
-    mainwin->onkeyup(16, 1, 0xC036, ctrl);
+    win->onkeyup(16, 1, 0xC036, ctrl);
     EXPECT_EQ(input.seen, (std::vector<ev>{{100, 16, 54, 1, ctrl, 0}}));
-    mainwin->onkeyup(16, 1, 0xC036, 0);
+    win->onkeyup(16, 1, 0xC036, 0);
     EXPECT_EQ(input.seen.size(), 1u);
 
     // A key in between: it goes out, the release raises nothing.
     input.seen.clear();
-    mainwin->onkeydown(16, 1, 0x36, 0);
-    mainwin->onkeydown('A', 1, 0x1E, 0);
-    mainwin->onkeyup(16, 1, 0xC036, 0);
+    win->onkeydown(16, 1, 0x36, 0);
+    win->onkeydown('A', 1, 0x1E, 0);
+    win->onkeyup(16, 1, 0xC036, 0);
     EXPECT_TRUE(input.seen.empty());
     EXPECT_EQ(first.seen, (std::vector<ev>{{100, 65, 0x1E, 1, 0, 0}}));
 
     // Auto-repeat of right Shift is an ordinary key; the left Shift always is.
     first.seen.clear();
-    mainwin->onkeydown(16, 1, 0x36, 0);
-    mainwin->onkeydown(16, 1, 0x4036, 0);
-    mainwin->onkeyup(16, 1, 0xC036, 0);
-    mainwin->onkeydown(16, 1, 0x2A, 0);
-    mainwin->onkeyup(16, 1, 0xC02A, 0);
+    win->onkeydown(16, 1, 0x36, 0);
+    win->onkeydown(16, 1, 0x4036, 0);
+    win->onkeyup(16, 1, 0xC036, 0);
+    win->onkeydown(16, 1, 0x2A, 0);
+    win->onkeyup(16, 1, 0xC02A, 0);
     EXPECT_TRUE(input.seen.empty());
     EXPECT_EQ(first.seen, (std::vector<ev>{{100, 16, 0x4036, 1, 0, 0}, {100, 16, 0x2A, 1, 0, 0}}));
 }
@@ -197,17 +186,17 @@ TEST_F(routertest, ReportsFromOtherThreadsMeetWindowEventsOneAtATime) {
     // A serial-like thread reports into the right pane while the window
     // thread routes clicks that report into the left one; each message is
     // drawn whole (under the sanitizers this also shows the lock at work).
-    std::thread other([] {
-        for (int i = 0; i < 300; i++) showstatus(i % 2 ? "从COM3接收到:64字节" : "向COM3发送5个字节", 0);
-        showstatuslater("-", 0);
+    std::thread other([this] {
+        for (int i = 0; i < 300; i++) status->show(i % 2 ? "从COM3接收到:64字节" : "向COM3发送5个字节", 0);
+        status->later("-", 0);
     });
-    for (int i = 0; i < 300; i++) mainwin->dispatch(eventlbuttondown, i, 7, 1, 0, 0);
+    for (int i = 0; i < 300; i++) win->dispatch(eventlbuttondown, i, 7, 1, 0, 0);
     other.join();
-    mainwin->flushpending();
-    std::vector<uint32_t> left = pixelsof(leftpane), right = pixelsof(rightpane);
+    win->flushpending();
+    std::vector<uint32_t> left = pixelsof(&status->leftpane), right = pixelsof(&status->rightpane);
     EXPECT_EQ(left, leftpanefor("左键单击，x=299,y=7"));
-    showstatus("-", 0);
-    EXPECT_EQ(right, pixelsof(rightpane));
+    status->show("-", 0);
+    EXPECT_EQ(right, pixelsof(&status->rightpane));
     EXPECT_EQ(first.seen.size(), 300u);
 }
 

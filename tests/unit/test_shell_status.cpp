@@ -1,13 +1,14 @@
 // The status bar: pane geometry fixed by the first message, the cell-width
 // rule, and messages held for the next presentation.
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
+#include "app/window.h"
+#include "app/mainlayout.h"
 #include "app/statusbar.h"
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include "headless.h"
 #include "pixels.h"
 #include "testfont.h"
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,24 +17,23 @@ struct geometry {
     int32_t left, top, right, bottom;
     bool operator==(const geometry&) const = default;
 };
-geometry of(const myview* v) { return {v->left, v->top, v->right, v->bottom}; }
+geometry of(const region* v) { return {v->left, v->top, v->right, v->bottom}; }
 
 struct statustest : ::testing::Test {
-    static inline headless* plat = nullptr;
-    static inline DavidDlg* dlg = nullptr;
+    std::unique_ptr<teststart> start = startheadless(850, 578);
+    headless* plat = &start->desktop;
+    window* win = &start->win();
+    mainlayout* dlg = &start->ctx.layout;
+    statusbar* status = &start->ctx.status;
+    region* leftpane = &status->leftpane;
+    region* rightpane = &status->rightpane;
     void SetUp() override {
-        if (!dlg) {
-            plat = new headless;
-            theplatform = plat;
-            dlg = new DavidDlg;
-            dlg->oninitdialog(850, 578);
-            showstatus("", 1);
-        }
+        status->show("", 1);
         bindtestfont();
     }
     // The pane as it looks with the given characters drawn at the given x
     // positions in cells of width w (height 24).
-    std::vector<uint32_t> drawnas(myview* pane, const std::string& text, std::vector<int32_t> xs, int32_t w) {
+    std::vector<uint32_t> drawnas(region* pane, const std::string& text, std::vector<int32_t> xs, int32_t w) {
         pane->clearview();
         size_t k = 0;
         for (int32_t x : xs) {
@@ -45,13 +45,12 @@ struct statustest : ::testing::Test {
 };
 
 TEST_F(statustest, PanesArePlacedOnceFromTheStripAtTheFirstMessage) {
-    ASSERT_NE(leftpane, nullptr);
-    ASSERT_NE(rightpane, nullptr);
+    ASSERT_TRUE(status->placed);
     EXPECT_EQ(of(leftpane), (geometry{0, 0, 566, 30}));
     EXPECT_EQ(of(rightpane), (geometry{568, 0, 850, 30}));
     dlg->onsize(1200, 500);
-    EXPECT_EQ(statusbar->right, 1200);
-    showstatus("A", 0);
+    EXPECT_EQ(status->strip.right, 1200);
+    status->show("A", 0);
     EXPECT_EQ(of(leftpane), (geometry{0, 0, 566, 30}));
     EXPECT_EQ(of(rightpane), (geometry{568, 0, 850, 30}));
     dlg->onsize(850, 578);
@@ -71,9 +70,9 @@ TEST_F(statustest, CellsFitTheTextToThePaneUpToTwentyFour) {
     for (const row& r : {row{six, true, 24}, row{"A", true, 24}, row{"A中", true, 24},
                          row{thirty, true, 18}, row{threehundred, false, 0}, row{forty, false, 14},
                          row{"", false, 0}}) {
-        myview* pane = r.left ? leftpane : rightpane;
+        region* pane = r.left ? leftpane : rightpane;
         int presents = plat->presents;
-        showstatus(r.text, r.left);
+        status->show(r.text, r.left);
         EXPECT_EQ(plat->presents, presents + 1) << r.text.size();
         std::vector<uint32_t> shown = pixelsof(pane);
         std::vector<int32_t> xs;
@@ -94,20 +93,20 @@ TEST_F(statustest, CellsFitTheTextToThePaneUpToTwentyFour) {
 }
 
 TEST_F(statustest, HeldMessagesAreDrawnAtTheNextPresentationLastOneWins) {
-    showstatus("", 0);
+    status->show("", 0);
     std::vector<uint32_t> empty = pixelsof(rightpane);
-    showstatuslater("A", 0);
-    showstatuslater("中", 0);
+    status->later("A", 0);
+    status->later("中", 0);
     EXPECT_EQ(pixelsof(rightpane), empty);
-    mainwin->flushpending();
+    win->flushpending();
     std::vector<uint32_t> held = pixelsof(rightpane);
-    showstatus("中", 0);
+    status->show("中", 0);
     EXPECT_EQ(held, pixelsof(rightpane));
     EXPECT_NE(held, empty);
     // An immediate message replaces a held one for the same pane.
-    showstatuslater("A", 0);
-    showstatus("", 0);
-    mainwin->flushpending();
+    status->later("A", 0);
+    status->show("", 0);
+    win->flushpending();
     EXPECT_EQ(pixelsof(rightpane), empty);
 }
 
@@ -115,21 +114,21 @@ TEST_F(statustest, HeldMessagesAreDrawnAtTheNextPresentationLastOneWins) {
 // so only the first report since the last presentation asks for one. After
 // the presentation the next report asks again, and so does each pane.
 TEST_F(statustest, HeldMessagesAskForOnePresentationUntilItCame) {
-    mainwin->flushpending();
+    win->flushpending();
     int before = plat->presents;
-    for (int i = 0; i < 50; i++) showstatuslater(i % 2 ? "A" : "B", 0);
+    for (int i = 0; i < 50; i++) status->later(i % 2 ? "A" : "B", 0);
     EXPECT_EQ(plat->presents, before + 1);
-    showstatuslater("C", 1);
+    status->later("C", 1);
     EXPECT_EQ(plat->presents, before + 2);
-    mainwin->flushpending();
-    showstatuslater("D", 0);
+    win->flushpending();
+    status->later("D", 0);
     EXPECT_EQ(plat->presents, before + 3);
     // An immediate message drops the held one and presents; the next held
     // message asks anew.
-    showstatus("", 0);
+    status->show("", 0);
     int after = plat->presents;
-    showstatuslater("E", 0);
+    status->later("E", 0);
     EXPECT_EQ(plat->presents, after + 1);
-    mainwin->flushpending();
+    win->flushpending();
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The message log: one UTF-8 line per status message, with the local time,
 // and none for the reports that come with every read, write or cursor move.
 #include "app/statusbar.h"
+#include "app/window.h"
 #include "app/statuslog.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -11,10 +12,11 @@
 namespace {
 
 struct logcapture {
+    statuslog& log;
     std::FILE* f = std::tmpfile();
-    logcapture() { setstatuslog(f); }
+    explicit logcapture(statuslog& log) : log(log) { log.setstream(f); }
     ~logcapture() {
-        setstatuslog(nullptr);
+        log.setstream(nullptr);
         if (f) std::fclose(f);
     }
     std::vector<std::string> lines() const {
@@ -28,11 +30,12 @@ struct logcapture {
 };
 
 TEST(StatusLog, OneTimedUtf8LinePerMessage) {
-    logcapture log;
+    statuslog messages;
+    logcapture log(messages);
     ASSERT_NE(log.f, nullptr);
-    logstatus("打开串口/dev/ttyUSB0成功！");
-    logstatus("two\r\nlines\tand a tab");
-    logstatus("");
+    messages.write("打开串口/dev/ttyUSB0成功！");
+    messages.write("two\r\nlines\tand a tab");
+    messages.write("");
     std::vector<std::string> got = log.lines();
     ASSERT_EQ(got.size(), 3u);
     const std::regex stamp("^([0-2][0-9]):([0-5][0-9]):([0-6][0-9])\\.[0-9]{3} ");
@@ -46,12 +49,16 @@ TEST(StatusLog, OneTimedUtf8LinePerMessage) {
 }
 
 TEST(StatusLog, ReportsAreLeftOut) {
-    logcapture log;
-    showstatus("断开串口COM3", 0);
-    showreport("向COM3发送4个字节,a,97", 0);
-    showstatuslater("从COM3接收到:5字节", 0);
-    flushstatus();
-    showstatus("文件未改，取消保存", 1);
+    // A status bar of a window that was never laid out: it draws nothing,
+    // and logs as any other.
+    window win;
+    statusbar status(win);
+    logcapture log(status.log);
+    status.show("断开串口COM3", 0);
+    status.report("向COM3发送4个字节,a,97", 0);
+    status.later("从COM3接收到:5字节", 0);
+    status.flush();
+    status.show("文件未改，取消保存", 1);
     std::vector<std::string> got = log.lines();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].substr(13), reinterpret_cast<const char*>(u8"断开串口COM3\n"));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
@@ -21,37 +22,35 @@
 
 namespace {
 
-// Everything the transfer code sends out, in order.
-struct capture {
+// Everything the transfer code sends out, in order: the link the record
+// talks through.
+struct capture : transferlink {
     std::mutex m;
     std::vector<std::string> writes;           // sender's write requests
     std::vector<std::string> replies;          // receiver's replies
-    std::string local;                         // text shown locally
-    std::vector<std::pair<int, std::string>> status;
+    std::string localtext;                     // text shown locally
+    std::vector<std::pair<int, std::string>> messages;   // status messages, left != 0 for the left pane
     bool line = true;
     int failat = -1;                           // the write with this number fails
+    std::function<void(const char* text)> onstatus;   // told of each status message, once it is kept
+
+    bool haveline() override { return line; }
+    bool write(const void* p, size_t n) override {
+        std::lock_guard<std::mutex> g(m);
+        if (int(writes.size()) == failat) return false;
+        writes.emplace_back(static_cast<const char*>(p), n);
+        return true;
+    }
+    void reply(const char* p, uint32_t n) override { replies.emplace_back(p, n); }
+    void local(const char* p, int32_t n) override { localtext.append(p, size_t(n)); }
+    void status(const char* t, int left, bool) override {
+        {
+            std::lock_guard<std::mutex> g(m);
+            messages.emplace_back(left, t);
+        }
+        if (onstatus) onstatus(t);
+    }
 };
-capture* cap = nullptr;
-
-bool caphaveline() { return cap->line; }
-bool capwrite(const void* p, size_t n) {
-    std::lock_guard<std::mutex> g(cap->m);
-    if (int(cap->writes.size()) == cap->failat) return false;
-    cap->writes.emplace_back(static_cast<const char*>(p), n);
-    return true;
-}
-void capreply(const char* p, uint32_t n) { cap->replies.emplace_back(p, n); }
-void caplocal(const char* p, int32_t n) { cap->local.append(p, size_t(n)); }
-void capstatus(const char* t, int left, bool) {
-    std::lock_guard<std::mutex> g(cap->m);
-    cap->status.emplace_back(left, t);
-}
-
-std::string laststatus(int left) {
-    for (auto it = cap->status.rbegin(); it != cap->status.rend(); ++it)
-        if (it->first == left) return it->second;
-    return "";
-}
 
 void writefile(const std::string& path, const std::string& data) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -92,11 +91,12 @@ struct transfer {
 class transfertest : public ::testing::Test {
 protected:
     capture c;
+    capture* cap = &c;
+    // Idle, as at start-up: nothing current, nothing being assembled.
+    transferrecord record;
     std::string dir, olddir;
-    transferlink saved = transferio;
     void SetUp() override {
-        cap = &c;
-        transferio = {caphaveline, capwrite, capreply, caplocal, capstatus};
+        record.link = &c;
         char tmpl[] = "/tmp/lumi-transfer-XXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));
         dir = tmpl;
@@ -104,14 +104,8 @@ protected:
         ASSERT_TRUE(getcwd(cwd, sizeof cwd));
         olddir = cwd;
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        // Idle, as at start-up: nothing current, nothing being assembled.
-        transferstate.id = 0;
-        transferstate.count = 0;
-        transferstate.received = 0;
-        transferstate.complete = 0;
     }
     void TearDown() override {
-        transferio = saved;
         ASSERT_EQ(chdir(olddir.c_str()), 0);
         std::string cmd = "rm -rf '" + dir + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -121,11 +115,16 @@ protected:
     std::vector<bool> feed(const std::vector<const uint8_t*>& frames) {
         std::vector<bool> r;
         for (const uint8_t* f : frames) {
-            bool ok = receivepacket(f);
+            bool ok = receivepacket(record, f);
             r.push_back(ok);
-            if (ok && transferstate.complete) finishreceive();
+            if (ok && record.complete) finishreceive(record);
         }
         return r;
+    }
+    std::string laststatus(int left) {
+        for (auto it = c.messages.rbegin(); it != c.messages.rend(); ++it)
+            if (it->first == left) return it->second;
+        return "";
     }
     std::vector<std::string> leftovers() {
         std::vector<std::string> v;
@@ -218,7 +217,7 @@ TEST_F(transfertest, sender_identity_from_a_real_file_in_local_time) {
     struct timespec t[2] = {};
     t[0].tv_sec = t[1].tv_sec = 1706659509;   // 2024-01-31 00:05:09 UTC
     ASSERT_EQ(utimensat(AT_FDCWD, "a.txt", t, 0), 0);
-    sendfile((dir + "/a.txt").c_str(), 0);
+    sendfile(record, (dir + "/a.txt").c_str(), 0);
     if (oldtz) setenv("TZ", keep.c_str(), 1);
     else unsetenv("TZ");
     tzset();
@@ -236,13 +235,13 @@ TEST_F(transfertest, sizes_and_the_answer) {
     for (const c& t : {c{0, 0}, c{1, 1}, c{280, 1}, c{281, 2}, c{1000, 4}}) {
         SCOPED_TRACE(t.size);
         cap->replies.clear();
-        cap->local.clear();
+        cap->localtext.clear();
         std::string data = pattern(t.size);
         std::string name = "f" + std::to_string(t.size) + ".bin";
         transfer x(1000 + int64_t(t.size), name, data, 1700000123, 1600000456);
         ASSERT_EQ(x.count(), t.packets);
-        EXPECT_TRUE(receivepacket(x.header()));
-        EXPECT_EQ(transferstate.count, int32_t(t.packets));
+        EXPECT_TRUE(receivepacket(record, x.header()));
+        EXPECT_EQ(record.count, int32_t(t.packets));
         std::vector<const uint8_t*> rest;
         for (size_t k = 0; k < x.count(); k++) rest.push_back(x.data(k));
         for (bool r : feed(rest)) EXPECT_TRUE(r);
@@ -251,8 +250,8 @@ TEST_F(transfertest, sizes_and_the_answer) {
             // the transfer stays current.
             EXPECT_EQ(bytesof(name), "<missing>");
             EXPECT_TRUE(cap->replies.empty());
-            EXPECT_EQ(transferstate.id, 1000);
-            transferstate.id = 0;
+            EXPECT_EQ(record.id, 1000);
+            record.id = 0;
             continue;
         }
         // Times before reading: a read may move the access time.
@@ -264,10 +263,10 @@ TEST_F(transfertest, sizes_and_the_answer) {
         ASSERT_EQ(cap->replies.size(), 2u);
         EXPECT_EQ(cap->replies[0], "对方收到文件" + name + "\n");
         EXPECT_EQ(cap->replies[1], ack);
-        EXPECT_EQ(cap->local, "本地收到文件" + name + "\n");
+        EXPECT_EQ(cap->localtext, "本地收到文件" + name + "\n");
         EXPECT_EQ(laststatus(1), "文件" + name + "接收成功");
-        EXPECT_EQ(transferstate.id, 0);
-        EXPECT_EQ(transferstate.complete, 0);
+        EXPECT_EQ(record.id, 0);
+        EXPECT_EQ(record.complete, 0);
     }
 }
 
@@ -289,8 +288,8 @@ TEST_F(transfertest, out_of_order_duplicate_foreign_and_repeated_header) {
     };
     for (size_t i = 0; i < steps.size(); i++) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(receivepacket(steps[i].f), steps[i].accepted);
-        EXPECT_EQ(transferstate.received, steps[i].received);
+        EXPECT_EQ(receivepacket(record, steps[i].f), steps[i].accepted);
+        EXPECT_EQ(record.received, steps[i].received);
     }
     EXPECT_EQ(laststatus(0), "已接收75%");
     EXPECT_EQ(laststatus(1), "接收文件o.bin...");
@@ -298,39 +297,39 @@ TEST_F(transfertest, out_of_order_duplicate_foreign_and_repeated_header) {
     EXPECT_EQ(feed({x.data(2)}), std::vector<bool>{true});
     EXPECT_EQ(bytesof("o.bin"), data);
     // Back to idle: late duplicates are ignored, the header starts over.
-    EXPECT_FALSE(receivepacket(x.data(1)));
-    EXPECT_TRUE(receivepacket(x.header()));
-    EXPECT_EQ(transferstate.received, 0);
+    EXPECT_FALSE(receivepacket(record, x.data(1)));
+    EXPECT_TRUE(receivepacket(record, x.header()));
+    EXPECT_EQ(record.received, 0);
     // A new identity drops the partial file.
-    EXPECT_TRUE(receivepacket(x.data(0)));
-    EXPECT_TRUE(receivepacket(other.header()));
-    EXPECT_EQ(transferstate.id, 78);
-    EXPECT_EQ(transferstate.received, 0);
-    EXPECT_FALSE(receivepacket(x.data(1)));
+    EXPECT_TRUE(receivepacket(record, x.data(0)));
+    EXPECT_TRUE(receivepacket(record, other.header()));
+    EXPECT_EQ(record.id, 78);
+    EXPECT_EQ(record.received, 0);
+    EXPECT_FALSE(receivepacket(record, x.data(1)));
 }
 
 TEST_F(transfertest, header_with_identity_zero_while_idle_is_ignored) {
     transfer x(0, "z.bin", "abc");
-    EXPECT_FALSE(receivepacket(x.header()));
-    EXPECT_FALSE(receivepacket(x.data(0)));
+    EXPECT_FALSE(receivepacket(record, x.header()));
+    EXPECT_FALSE(receivepacket(record, x.data(0)));
     EXPECT_EQ(bytesof("z.bin"), "<missing>");
 }
 
 TEST_F(transfertest, refused_sizes) {
     transfer cur(5, "cur.bin", pattern(600));
-    ASSERT_TRUE(receivepacket(cur.header()));
-    ASSERT_TRUE(receivepacket(cur.data(0)));
+    ASSERT_TRUE(receivepacket(record, cur.header()));
+    ASSERT_TRUE(receivepacket(record, cur.data(0)));
     for (int64_t size : {int64_t(-1), maxtransfersize + 1, INT64_MIN}) {
         SCOPED_TRACE(size);
         transfer big(6, "big.bin", "", 0, 0, size);
-        EXPECT_FALSE(receivepacket(big.header()));
-        EXPECT_EQ(transferstate.id, 5);   // unchanged, but the state is cleared
-        EXPECT_EQ(transferstate.count, 0);
-        EXPECT_FALSE(receivepacket(cur.data(1)));
+        EXPECT_FALSE(receivepacket(record, big.header()));
+        EXPECT_EQ(record.id, 5);   // unchanged, but the state is cleared
+        EXPECT_EQ(record.count, 0);
+        EXPECT_FALSE(receivepacket(record, cur.data(1)));
     }
     transfer edge(7, "edge.bin", "", 0, 0, maxtransfersize);
-    EXPECT_TRUE(receivepacket(edge.header()));
-    EXPECT_EQ(transferstate.count, 3571429);
+    EXPECT_TRUE(receivepacket(record, edge.header()));
+    EXPECT_EQ(record.count, 3571429);
 }
 
 TEST(save, names_and_fallbacks) {
@@ -407,8 +406,8 @@ TEST_F(transfertest, no_name_can_be_created) {
     EXPECT_EQ(got, (std::vector<bool>{true, true}));
     EXPECT_EQ(laststatus(1), "open file fialed");
     EXPECT_TRUE(cap->replies.empty());
-    EXPECT_TRUE(cap->local.empty());
-    EXPECT_EQ(transferstate.complete, 0);
+    EXPECT_TRUE(cap->localtext.empty());
+    EXPECT_EQ(record.complete, 0);
     EXPECT_TRUE(leftovers().empty());
     // Sending the same file again tries again.
     feed({x.header(), x.data(0)});
@@ -453,7 +452,7 @@ TEST_F(transfertest, sender_frames_progress_and_loopback) {
                        c{841, {"已发送25%", "已发送50%", "已发送75%", "已发送100%"}}}) {
         SCOPED_TRACE(t.size);
         cap->writes.clear();
-        cap->status.clear();
+        cap->messages.clear();
         ASSERT_EQ(mkdir("out", 0755), 0);
         std::string data = pattern(t.size);
         // The file system names the file in UTF-8 (中 E4 B8 AD); the line and
@@ -462,13 +461,13 @@ TEST_F(transfertest, sender_frames_progress_and_loopback) {
         std::string path = dir + "/out/\xE4\xB8\xAD" + name;
         std::string shown = dir + "/out/\xD6\xD0" + name;
         writefile(path, data);
-        sendfile(path.c_str(), 0);
+        sendfile(record, path.c_str(), 0);
         size_t frames = t.size == 0 ? 0 : (t.size + 279) / 280;
         ASSERT_EQ(cap->writes.size(), 16 + 1 + frames + 16);
         for (size_t i : {size_t(0), size_t(15), 17 + frames, 32 + frames})
             EXPECT_EQ(cap->writes[i], "???????????????????\n");
         std::vector<std::string> progress;
-        for (auto& s : cap->status)
+        for (auto& s : cap->messages)
             if (s.first == 0) progress.push_back(s.second);
         EXPECT_EQ(progress, t.progress);
         EXPECT_EQ(laststatus(1), "文件" + shown + "发送完毕");
@@ -491,7 +490,7 @@ TEST_F(transfertest, sender_frames_progress_and_loopback) {
         }
         ASSERT_EQ(chdir(dir.c_str()), 0);
         ASSERT_EQ(system("rm -rf out"), 0);
-        transferstate.id = 0;
+        record.id = 0;
     }
 }
 
@@ -500,18 +499,14 @@ TEST_F(transfertest, sender_stop_and_failures) {
     std::string path = dir + "/s.bin";
     // Stop pressed while frames go out: every frame still goes, then no
     // closing lines.
-    struct stopper {
-        static void status(const char* t, int left, bool f) {
-            capstatus(t, left, f);
-            if (std::strncmp(t, "已发送", 6) == 0) transferstate.stoprequest = 1;
-        }
+    record.stoprequest = 1;   // an earlier press is forgotten at the start
+    c.onstatus = [&](const char* t) {
+        if (std::strncmp(t, "已发送", 6) == 0) record.stoprequest = 1;
     };
-    transferstate.stoprequest = 1;   // an earlier press is forgotten at the start
-    transferio.status = stopper::status;
-    sendfile(path.c_str(), 0);
+    sendfile(record, path.c_str(), 0);
     EXPECT_EQ(cap->writes.size(), 16u + 1 + 3);
     EXPECT_EQ(laststatus(1), "停止发送文件" + path);
-    transferio.status = capstatus;
+    c.onstatus = nullptr;
 
     struct c { bool line; int failat; std::string file; std::string message; size_t writes; };
     for (const c& t : {c{false, -1, path, "", 0}, c{true, 0, path, "error to send wenhao", 0},
@@ -523,10 +518,10 @@ TEST_F(transfertest, sender_stop_and_failures) {
                        c{true, 20, path, "error to send wenhao", 20}}) {
         SCOPED_TRACE(t.message + " " + std::to_string(t.failat));
         cap->writes.clear();
-        cap->status.clear();
+        cap->messages.clear();
         cap->line = t.line;
         cap->failat = t.failat;
-        sendfile(t.file.c_str(), 0);
+        sendfile(record, t.file.c_str(), 0);
         EXPECT_EQ(laststatus(1), t.message);
         EXPECT_EQ(cap->writes.size(), t.writes);
     }
@@ -538,7 +533,7 @@ TEST_F(transfertest, sender_refuses_a_file_too_big) {
     ASSERT_EQ(ftruncate(fd, maxtransfersize + 1), 0);   // sparse: costs no disk
     close(fd);
     std::string path = dir + "/huge.bin";
-    sendfile(path.c_str(), 0);
+    sendfile(record, path.c_str(), 0);
     EXPECT_EQ(laststatus(1), "文件" + path + "太大，无法发送");
     EXPECT_EQ(cap->writes.size(), 16u);
 }

@@ -1,6 +1,6 @@
 // "发送文件" and "停止发送" through the router of the headless window: the file
 // dialog, the path copy, one send at a time, the stop flag.
-#include "app/bitmapwin.h"
+#include "app/window.h"
 #include "app/statusbar.h"
 #include "base/uilock.h"
 #include "headless.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <cstdlib>
 #include <string>
@@ -20,108 +21,120 @@
 
 namespace {
 
-// A line whose writes wait until the test opens the gate.
-std::mutex gatelock;
-std::condition_variable gatecv;
-bool gateopen = true;
-std::vector<std::string> writes;
+// A line whose writes wait until the test opens the gate. Its messages go
+// to the program's own status bar, as they would from lumi's line.
+class gatedline : public transferlink {
+public:
+    explicit gatedline(transferlink& program) : program(program) {}
+    std::vector<std::string> writes;   // what went out, once the gate let it
 
-bool havelline() { return true; }
-bool gatedwrite(const void* p, size_t n) {
-    std::unique_lock<std::mutex> g(gatelock);
-    gatecv.wait(g, [] { return gateopen; });
-    writes.emplace_back(static_cast<const char*>(p), n);
-    return true;
-}
-void noreply(const char*, uint32_t) {}
-void nolocal(const char*, int32_t) {}
-void setgate(bool open) {
-    std::lock_guard<std::mutex> g(gatelock);
-    gateopen = open;
-    gatecv.notify_all();
-}
+    bool haveline() override { return true; }
+    bool write(const void* p, size_t n) override {
+        std::unique_lock<std::mutex> g(lock);
+        wake.wait(g, [this] { return open; });
+        writes.emplace_back(static_cast<const char*>(p), n);
+        return true;
+    }
+    void reply(const char*, uint32_t) override {}
+    void local(const char*, int32_t) override {}
+    void status(const char* text, int left, bool frequent) override { program.status(text, left, frequent); }
 
-std::vector<uint32_t> leftpixels() {
+    void setgate(bool isopen) {
+        std::lock_guard<std::mutex> g(lock);
+        open = isopen;
+        wake.notify_all();
+    }
+    size_t written() {
+        std::lock_guard<std::mutex> g(lock);
+        return writes.size();
+    }
+
+private:
+    transferlink& program;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool open = true;
+};
+
+std::vector<uint32_t> leftpixels(context& ctx) {
     uiguard g(uilock());
-    mainwin->flushpending();
-    flushstatus();
+    ctx.win.flushpending();
+    ctx.status.flush();
     std::vector<uint32_t> px;
-    if (!leftpane) return px;
-    for (int32_t y = leftpane->top; y <= leftpane->bottom; y++)
-        for (int32_t x = leftpane->left; x <= leftpane->right; x++) px.push_back(cursurface->rows[y][x]);
+    const region& pane = ctx.status.leftpane;
+    if (!ctx.status.placed || !pane.target) return px;
+    for (int32_t y = pane.top; y <= pane.bottom; y++)
+        for (int32_t x = pane.left; x <= pane.right; x++) px.push_back(pane.target->rows[y][x]);
     return px;
 }
 
-// Whether the left pane shows exactly what showstatus draws for text.
-bool leftshows(const std::string& text) {
+// Whether the left pane shows exactly what the status bar draws for text.
+bool leftshows(context& ctx, const std::string& text) {
     uiguard g(uilock());
-    std::vector<uint32_t> now = leftpixels();
-    showstatus(text.c_str(), 1);
-    return leftpixels() == now;
+    std::vector<uint32_t> now = leftpixels(ctx);
+    ctx.status.show(text.c_str(), 1);
+    return leftpixels(ctx) == now;
 }
 
-void press(int n) {
+void press(context& ctx, int n) {
     uiguard g(uilock());
-    mainwin->dispatch(n, 0, 0, 0, 0, 0);
+    ctx.win.dispatch(n, 0, 0, 0, 0, 0);
 }
 
 class SendButtons : public ::testing::Test {
 protected:
-    headless* ui = nullptr;
-    transferlink saved = transferio;
-    void SetUp() override {
-        ui = startheadless();
-        transferio.haveline = havelline;
-        transferio.write = gatedwrite;
-        transferio.reply = noreply;
-        transferio.local = nolocal;
-        writes.clear();
-        setgate(true);
-    }
+    std::unique_ptr<teststart> start = startheadless();
+    headless* ui = &start->desktop;
+    context& ctx = start->ctx;
+    transferrecord& record = ctx.transfer;
+    gatedline line{ctx.links.transfer};
+    void SetUp() override { record.link = &line; }
     void TearDown() override {
-        setgate(true);
-        ASSERT_TRUE(eventually([] { return !sendbusy; }));
-        transferio = saved;
+        line.setgate(true);
+        ASSERT_TRUE(eventually([this] { return !record.sendbusy; }));
+        record.link = &ctx.links.transfer;
     }
+    bool leftshows(const std::string& text) { return ::leftshows(ctx, text); }
+    void press(int n) { ::press(ctx, n); }
 };
 
 } // namespace
 
 TEST_F(SendButtons, CancelledDialogStartsNothing) {
-    std::strcpy(sendpath, "/earlier/path");
+    std::strcpy(record.sendpath, "/earlier/path");
     ui->openanswers = {""};
     press(buttonsendfile);
     EXPECT_TRUE(leftshows("按下发送按钮"));
-    EXPECT_STREQ(sendpath, "/earlier/path");
-    EXPECT_FALSE(sendbusy);
-    EXPECT_TRUE(writes.empty());
+    EXPECT_STREQ(record.sendpath, "/earlier/path");
+    EXPECT_FALSE(record.sendbusy);
+    EXPECT_EQ(line.written(), 0u);
     EXPECT_FALSE(leftshows("按下发送按钮!"));   // the pixels do tell texts apart
 }
 
 TEST_F(SendButtons, OneSendAtATime) {
     // The first send waits on its first write; the path does not exist, so
     // it ends at the status step once the gate opens.
-    setgate(false);
+    line.setgate(false);
     ui->openanswers = {"/nonexistent/first.bin", "/nonexistent/second.bin"};
     press(buttonsendfile);
-    EXPECT_TRUE(sendbusy);
-    EXPECT_STREQ(sendpath, "/nonexistent/first.bin");
+    EXPECT_TRUE(record.sendbusy);
+    EXPECT_STREQ(record.sendpath, "/nonexistent/first.bin");
     EXPECT_TRUE(leftshows("请稍等，正在发送文件/nonexistent/first.bin"));
 
     press(buttonsendfile);
     EXPECT_TRUE(leftshows("正在发送文件/nonexistent/first.bin，请等待"));
     EXPECT_EQ(ui->openanswers.size(), 1u);   // no dialog was shown
-    EXPECT_STREQ(sendpath, "/nonexistent/first.bin");
+    EXPECT_STREQ(record.sendpath, "/nonexistent/first.bin");
 
-    setgate(true);
-    ASSERT_TRUE(eventually([] { return !sendbusy; }));
+    line.setgate(true);
+    ASSERT_TRUE(eventually([this] { return !record.sendbusy; }));
     EXPECT_TRUE(leftshows("get stat error!：文件不存在"));
-    EXPECT_EQ(writes.size(), 16u);
+    EXPECT_EQ(line.written(), 16u);
 
     // Free again: the next press asks for a file.
     press(buttonsendfile);
     EXPECT_TRUE(ui->openanswers.empty());
-    EXPECT_STREQ(sendpath, "/nonexistent/second.bin");
+    EXPECT_STREQ(record.sendpath, "/nonexistent/second.bin");
 }
 
 TEST_F(SendButtons, LongPathsAreKeptWholeOrRefused) {
@@ -131,17 +144,17 @@ TEST_F(SendButtons, LongPathsAreKeptWholeOrRefused) {
     ASSERT_EQ(path.size(), pathcapacity - 1);
     ui->openanswers = {path};
     press(buttonsendfile);
-    EXPECT_EQ(std::string(sendpath), path);
-    ASSERT_TRUE(eventually([] { return !sendbusy; }));
+    EXPECT_EQ(std::string(record.sendpath), path);
+    ASSERT_TRUE(eventually([this] { return !record.sendbusy; }));
     EXPECT_TRUE(leftshows("get stat error!：文件不存在"));
     // One byte more is refused before anything starts or goes out.
-    size_t before = writes.size();
+    size_t before = line.written();
     ui->openanswers = {path + "p"};
     press(buttonsendfile);
-    EXPECT_FALSE(sendbusy);
-    EXPECT_EQ(std::string(sendpath), path);
+    EXPECT_FALSE(record.sendbusy);
+    EXPECT_EQ(std::string(record.sendpath), path);
     EXPECT_TRUE(leftshows("路径太长，最多4095字节"));
-    EXPECT_EQ(writes.size(), before);
+    EXPECT_EQ(line.written(), before);
 }
 
 TEST_F(SendButtons, OnlyRegularFilesAreSent) {
@@ -153,29 +166,31 @@ TEST_F(SendButtons, OnlyRegularFilesAreSent) {
         SCOPED_TRACE(path);
         ui->openanswers = {path};
         press(buttonsendfile);
-        EXPECT_FALSE(sendbusy);
+        EXPECT_FALSE(record.sendbusy);
         EXPECT_TRUE(leftshows(path + "不是普通文件"));
-        EXPECT_TRUE(writes.empty());
+        EXPECT_EQ(line.written(), 0u);
     }
     // The worker looks again itself: the path may change after the choice.
-    EXPECT_FALSE(sendfile(fifo.c_str(), 0));
+    EXPECT_FALSE(sendfile(record, fifo.c_str(), 0));
     EXPECT_TRUE(leftshows(fifo + "不是普通文件"));
-    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(line.written(), 0u);
     unlink(fifo.c_str());
     rmdir(dir);
 }
 
 TEST_F(SendButtons, StopSetsTheRequest) {
-    transferstate.stoprequest = 0;
+    record.stoprequest = 0;
     press(buttonstopsend);
-    EXPECT_EQ(transferstate.stoprequest, 1);
-    transferstate.stoprequest = 0;
+    EXPECT_EQ(record.stoprequest, 1);
+    record.stoprequest = 0;
 }
 
 // lumi's own line before any connect: the first write fails, the send ends
 // at once and says why, and the button is free for the next try.
 TEST(SendWithoutPort, EndsAtOnceSayingThePortIsNotOpen) {
-    headless* ui = startheadless();
+    std::unique_ptr<teststart> start = startheadless();
+    context& ctx = start->ctx;
+    headless* ui = &start->desktop;
     char name[] = "/tmp/lumi-send-XXXXXX";
     int fd = mkstemp(name);
     ASSERT_GE(fd, 0);
@@ -183,9 +198,9 @@ TEST(SendWithoutPort, EndsAtOnceSayingThePortIsNotOpen) {
     close(fd);
     for (int round = 0; round < 2; round++) {
         ui->openanswers = {name};
-        press(buttonsendfile);
-        ASSERT_TRUE(eventually([] { return !sendbusy; }));
-        EXPECT_TRUE(leftshows("error to send wenhao：串口未连接"));
+        press(ctx, buttonsendfile);
+        ASSERT_TRUE(eventually([&] { return !ctx.transfer.sendbusy; }));
+        EXPECT_TRUE(leftshows(ctx, "error to send wenhao：串口未连接"));
     }
     unlink(name);
 }

@@ -1,5 +1,5 @@
 // Renders the stroke font in data/font with the program's own rasteriser
-// (myview::drawglyph), for the contact sheet and the recognisability check.
+// (region::drawglyph), for the contact sheet and the recognisability check.
 //
 //   fontrender sheet  DATADIR OUT.pgm      every glyph on a grid, labelled by code
 //   fontrender glyphs DATADIR OUT.raw SIZE each glyph alone in a SIZE x SIZE cell
@@ -11,8 +11,8 @@
 // The tables are read from DATADIR, not from the copy compiled into the
 // program, so a freshly generated font can be looked at before rebuilding.
 #include "draw/font.h"
-#include "draw/mysurface.h"
-#include "draw/myview.h"
+#include "draw/surface.h"
+#include "draw/region.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +54,7 @@ void charbytes(uint16_t code, char* out) {
     out[2] = 0;
 }
 
-void writepgm(const mysurface& s, const std::string& path) {
+void writepgm(const surface& s, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
@@ -74,14 +74,13 @@ void writepgm(const mysurface& s, const std::string& path) {
 
 // 100 glyphs a row; each cell a 32 x 32 glyph over its code in hexadecimal
 // (lead byte first, as the code is usually written), drawn in the font itself.
-void sheet(mysurface& s, const std::string& out) {
+void sheet(surface& s, const std::string& out) {
     const int perrow = 100, cell = 32, labelh = 12, padx = 8, pady = 6;
     const int cw = cell + padx, chh = cell + labelh + pady;
     int n = int(codes.size());
     int rows = (n + perrow - 1) / perrow;
     s.resize(perrow * cw + padx, rows * chh + pady);
-    cursurface = &s;
-    myview v{0, 0, s.width - 1, s.height - 1};
+    region v{0, 0, s.width - 1, s.height - 1, &s};
     for (int i = 0; i < n; i++) {
         int gx = padx + (i % perrow) * cw, gy = pady + (i / perrow) * chh;
         // faint frame of the design square
@@ -107,10 +106,9 @@ void sheet(mysurface& s, const std::string& out) {
     writepgm(s, out);
 }
 
-void rasters(mysurface& s, const std::string& out, int size) {
+void rasters(surface& s, const std::string& out, int size) {
     s.resize(size, size);
-    cursurface = &s;
-    myview v{0, 0, size - 1, size - 1};
+    region v{0, 0, size - 1, size - 1, &s};
     FILE* f = std::fopen(out.c_str(), "wb");
     if (!f) {
         std::fprintf(stderr, "cannot write %s\n", out.c_str());
@@ -131,12 +129,11 @@ void rasters(mysurface& s, const std::string& out, int size) {
     std::fclose(f);
 }
 
-void text(mysurface& s, const std::string& out, int cw, int ch, char** lines, int n) {
+void text(surface& s, const std::string& out, int cw, int ch, char** lines, int n) {
     int width = 8;
     for (int i = 0; i < n; i++) width = std::max(width, int(std::strlen(lines[i])) * cw / 2 + 8);
     s.resize(width, n * (ch + 4) + 8);
-    cursurface = &s;
-    myview v{0, 0, s.width - 1, s.height - 1};
+    region v{0, 0, s.width - 1, s.height - 1, &s};
     for (int i = 0; i < n; i++) v.drawstring(4, 4 + i * (ch + 4), lines[i], cw, ch);
     writepgm(s, out);
 }
@@ -146,7 +143,7 @@ void text(mysurface& s, const std::string& out, int cw, int ch, char** lines, in
 int main(int argc, char** argv) {
     // A surface binds the font compiled into the program; make it before
     // binding the tables read from disk so that those stay bound.
-    mysurface s;
+    surface s;
     if (argc >= 4 && std::strcmp(argv[1], "sheet") == 0) {
         load(argv[2]);
         sheet(s, argv[3]);

@@ -6,16 +6,13 @@
 // gtkrun). Other threads reach this file only through present(), which then
 // posts an idle callback instead of touching the window.
 #include "platform/gtk/gtkshell.h"
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
+#include "app/context.h"
 #include "app/keys.h"
-#include "app/liveoptions.h"
+#include "app/presenter.h"
 #include "base/uilock.h"
 #include "platform/gtk/gtkdesktop.h"
 #include "platform/gtk/gtktitle.h"
 #include "base/platform.h"
-#include "base/clock.h"
-#include "base/framepace.h"
 #include "draw/damage.h"
 #include <cmath>
 #include <cstdio>
@@ -31,21 +28,16 @@ constexpr guint repaintms = 100;
 // seen, short enough not to slow down the command that follows.
 constexpr int pressedholdms = 80;
 
-GtkWidget* window = nullptr;
+GtkWidget* toplevel = nullptr;
 GtkWidget* area = nullptr;
 GtkWidget* menubutton = nullptr;
-DavidDlg* dialog = nullptr;
 const char* programversion = "";
-std::thread::id windowthread;
 
 // Other threads' presentations wake the window thread once per showing and
-// are shown when the pace says (base/framepace.h); it is reset under the ui
-// lock just before the changes are taken, so a presentation drawn after that
-// wakes it again and is not lost.
-framepace pace;
-bool pacetimer = false;               // a paced paint waits on a timeout
-bool painting = false;                // inside a paint: presents add nothing
-bool laying = false;                  // inside a size allocation: presents only queue
+// are shown when the pace says; it is reset under the ui lock just before
+// the changes are taken, so a presentation drawn after that wakes it again
+// and is not lost.
+presenter show;
 
 keytracker keys;
 double scrollrest = 0;                // smooth scrolling not yet a whole notch
@@ -57,8 +49,6 @@ bool firstclick = false;
 guint32 firstclicktime = 0;
 double firstclickx = 0, firstclicky = 0;
 
-bool onwindowthread() { return std::this_thread::get_id() == windowthread; }
-
 // What the window shows (or is about to show, once a queued draw runs), as
 // hashes of the surface's rows: every paint takes the changes and copies
 // from the surface itself under one hold of the ui lock, so what reaches the
@@ -69,13 +59,7 @@ shownhashes shown;
 // and answers where it changed. Caller holds the ui lock.
 void takechanges(damagelist& out) {
     out.count = 0;
-    pace.taken();
-    painting = true;
-    mainwin->flushpending();
-    painting = false;
-    mysurface& s = mainwin->surface;
-    if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0) return;
-    takedamage(s, shown, out);
+    if (show.takeready()) takedamage(show.win->surface, shown, out);
 }
 
 // Copies the surface into a cairo context whose origin is the area's
@@ -83,8 +67,8 @@ void takechanges(damagelist& out) {
 // 0xXXRRGGBB in native order, the surface's 0xAARRGGBB with the alpha byte
 // ignored: no conversion. Caller holds the ui lock.
 void paintsurface(cairo_t* cr) {
-    mysurface& s = mainwin->surface;
-    if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0 ||
+    surface& s = show.win->surface;
+    if (show.win->busy || !s.pixels || s.width <= 0 || s.height <= 0 ||
         cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, s.width) != s.width * 4)
         return;
     cairo_surface_t* image = cairo_image_surface_create_for_data(
@@ -108,7 +92,7 @@ void queuechanges(const damagelist& d) {
 
 gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
     uiguard guard(uilock());
-    if (painting) return TRUE;
+    if (show.painting) return TRUE;
     // Changes since the last look are taken first, so that this paint shows
     // them where it reaches; the rest of them is queued for the next frame.
     damagelist d;
@@ -141,27 +125,27 @@ gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
 // rectangles are painted: a key costs a few cells of copying instead of the
 // whole window, in this process and in the display server.
 void paintnow() {
-    if (painting) return;   // the paint under way takes the changes after its draws
+    if (show.painting) return;   // the paint under way takes the changes after its draws
     damagelist d;
-    if (laying) {
+    if (show.laying) {
         // The size allocation queues the whole area once it is done.
         return;
     }
     takechanges(d);
     if (d.count == 0) return;
-    GdkWindow* top = window ? gtk_widget_get_window(window) : nullptr;
+    GdkWindow* top = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
     int x = 0, y = 0;
     if (!top || !area || !gtk_widget_get_mapped(area) ||
-        !gtk_widget_translate_coordinates(area, window, 0, 0, &x, &y)) {
+        !gtk_widget_translate_coordinates(area, toplevel, 0, 0, &x, &y)) {
         if (area) queuechanges(d);
         return;
     }
-    cairo_region_t* region = cairo_region_create();
+    cairo_region_t* changed = cairo_region_create();
     for (int32_t i = 0; i < d.count; i++) {
         cairo_rectangle_int_t r = {x + d.rects[i].x, y + d.rects[i].y, d.rects[i].w, d.rects[i].h};
-        cairo_region_union_rectangle(region, &r);
+        cairo_region_union_rectangle(changed, &r);
     }
-    GdkDrawingContext* ctx = gdk_window_begin_draw_frame(top, region);
+    GdkDrawingContext* ctx = gdk_window_begin_draw_frame(top, changed);
     if (ctx) {
         cairo_t* cr = gdk_drawing_context_get_cairo_context(ctx);
         cairo_save(cr);
@@ -172,7 +156,7 @@ void paintnow() {
     } else {
         queuechanges(d);
     }
-    cairo_region_destroy(region);
+    cairo_region_destroy(changed);
     gdk_display_flush(gdk_window_get_display(top));
 }
 
@@ -191,29 +175,29 @@ void queuepaint() {
 // to a frame's time to every echo and to the end of every stream.
 gboolean pacedtimeout(gpointer);
 void pacednext() {
-    int64_t wait = pace.due(steadyms());
+    int64_t wait = show.due();
     if (wait == framepace::none) return;
     if (wait > 0) {
-        pacetimer = true;
+        show.waiting = true;
         g_timeout_add(guint(wait), pacedtimeout, nullptr);
         return;
     }
     uiguard guard(uilock());
     if (!area) {
-        pace.taken();   // no window yet: its first paint shows everything
+        show.pace.taken();   // no window yet: its first paint shows everything
         return;
     }
     paintnow();
 }
 
 gboolean pacedtimeout(gpointer) {
-    pacetimer = false;
+    show.waiting = false;
     pacednext();
     return G_SOURCE_REMOVE;
 }
 
 gboolean pacedwake(gpointer) {
-    if (!pacetimer) pacednext();   // else the timeout on its way looks again
+    if (!show.waiting) pacednext();   // else the timeout on its way looks again
     return G_SOURCE_REMOVE;
 }
 
@@ -249,14 +233,14 @@ gboolean onbutton(GtkWidget*, GdkEventButton* ev, gpointer) {
     firstclicktime = ev->time;
     firstclickx = ev->x;
     firstclicky = ev->y;
-    mainwin->onlbuttondown(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
+    show.win->onlbuttondown(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
                            mouseflags(ev->state | GDK_BUTTON1_MASK));
     return TRUE;
 }
 
 gboolean onmotion(GtkWidget*, GdkEventMotion* ev, gpointer) {
     if (desktopbusy()) return TRUE;
-    mainwin->onmousemove(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
+    show.win->onmousemove(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
                          mouseflags(ev->state));
     return TRUE;
 }
@@ -279,8 +263,8 @@ gboolean onscroll(GtkWidget*, GdkEventScroll* ev, gpointer) {
     default: return TRUE;
     }
     int32_t sx = int32_t(std::floor(ev->x_root)), sy = int32_t(std::floor(ev->y_root));
-    for (; notches > 0; notches--) mainwin->onmousewheel(sx, sy, mouseflags(ev->state), 120);
-    for (; notches < 0; notches++) mainwin->onmousewheel(sx, sy, mouseflags(ev->state), -120);
+    for (; notches > 0; notches--) show.win->onmousewheel(sx, sy, mouseflags(ev->state), 120);
+    for (; notches < 0; notches++) show.win->onmousewheel(sx, sy, mouseflags(ev->state), -120);
     return TRUE;
 }
 
@@ -317,10 +301,10 @@ gboolean onkeypress(GtkWidget*, GdkEventKey* ev, gpointer) {
         return TRUE;
     }
     int32_t flags = keyflags(k, false);
-    mainwin->onkeydown(virtualkey(k), 1, flags, ctrl);
+    show.win->onkeydown(virtualkey(k), 1, flags, ctrl);
     uint8_t bytes[4];
     int n = keychars(k, bytes);
-    for (int i = 0; i < n; i++) mainwin->onchar(bytes[i], 1, flags);
+    for (int i = 0; i < n; i++) show.win->onchar(bytes[i], 1, flags);
     return TRUE;
 }
 
@@ -329,7 +313,7 @@ gboolean onkeyrelease(GtkWidget*, GdkEventKey* ev, gpointer) {
     keys.release(k.keycode, k.keysym);
     if (desktopbusy() || systemkey(k)) return TRUE;
     int32_t ctrl = keys.ctrlstate();
-    mainwin->onkeyup(virtualkey(k), 1, keyflags(k, true), ctrl);
+    show.win->onkeyup(virtualkey(k), 1, keyflags(k, true), ctrl);
     return TRUE;
 }
 
@@ -339,19 +323,14 @@ gboolean onfocusout(GtkWidget*, GdkEventFocus*, gpointer) {
 }
 
 void onallocate(GtkWidget*, GdkRectangle* a, gpointer) {
-    if (!dialog || !dialog->ready) return;
-    if (a->width == mainwin->width && a->height == mainwin->height) return;
     // The window is still being laid out; its next frame shows the result.
-    laying = true;
-    dialog->onsize(a->width, a->height);
-    laying = false;
-    gtk_widget_queue_draw(area);
+    if (show.resize(a->width, a->height)) gtk_widget_queue_draw(area);
 }
 
 gboolean onclose(GtkWidget*, GdkEvent*, gpointer) {
     // A question of ours is already open: it is answered first.
     if (desktopbusy()) return TRUE;
-    if (!mayclose()) return TRUE;
+    if (!mayclose(*show.app)) return TRUE;
     // The process ends with the window; nothing is torn down one by one, so
     // the serial and sender threads simply stop with it. Buffered C streams
     // are written out first.
@@ -359,7 +338,7 @@ gboolean onclose(GtkWidget*, GdkEvent*, gpointer) {
     _exit(0);
 }
 
-void onabout(GtkMenuItem*, gpointer) { showabout(GTK_WINDOW(window), programversion); }
+void onabout(GtkMenuItem*, gpointer) { showabout(GTK_WINDOW(toplevel), programversion); }
 
 // The options' check items; their marks are set from the options' state each
 // time the menu opens (a failing log turns itself off meanwhile).
@@ -379,17 +358,17 @@ bool markingoptions = false;   // the marks are being set, not toggled by the us
 void onoptiontoggled(GtkCheckMenuItem* item, gpointer data) {
     if (markingoptions) return;
     const optionitem* o = static_cast<const optionitem*>(data);
-    setoption(o->kind, gtk_check_menu_item_get_active(item));
+    show.app->options.set(o->kind, gtk_check_menu_item_get_active(item));
     // The log may have failed to open: the mark shows what is.
     markingoptions = true;
-    gtk_check_menu_item_set_active(item, optionon(o->kind));
+    gtk_check_menu_item_set_active(item, show.app->options.on(o->kind));
     markingoptions = false;
 }
 
 void onmenushow(GtkWidget*, gpointer) {
     markingoptions = true;
     for (optionitem& o : optionitems)
-        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(o.item), optionon(o.kind));
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(o.item), show.app->options.on(o.kind));
     markingoptions = false;
 }
 
@@ -430,14 +409,10 @@ GtkWidget* buildheader() {
 
 struct gtkplatform : desktopplatform {
     void present() override {
-        if (onwindowthread()) {
-            uiguard guard(uilock());
-            paintnow();
-            return;
-        }
-        // Other threads never touch GTK: the first change since the last
-        // showing wakes the window thread, later ones only move the pace.
-        if (pace.changed(steadyms())) g_idle_add(pacedwake, nullptr);
+        show.present(paintnow, [] {
+            g_idle_add(pacedwake, nullptr);
+            return true;
+        });
     }
     bool leftshiftdown() override { return keys.leftshift(); }
 };
@@ -458,22 +433,21 @@ void gtkstart(int* argc, char*** argv) {
     gtk_init(argc, argv);
 }
 
-void gtkrun(DavidDlg& dlg, const char* version, void (*started)()) {
-    windowthread = std::this_thread::get_id();
-    dialog = &dlg;
+void gtkrun(context& ctx, const char* version, const std::function<void()>& started) {
+    // Lives as long as the process: this function never returns.
+    static gtkplatform desktop;
+    show.start(ctx, &desktop, pressedholdms);
     programversion = version;
-    theplatform = new gtkplatform;
-    mainwin->holdms = pressedholdms;
     GList* icons = nullptr;
     for (int size : {16, 32, 48, 128}) icons = g_list_append(icons, makeicon(size));
     gtk_window_set_default_icon_list(icons);
     g_list_free_full(icons, g_object_unref);
 
-    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "lumi串口工具");
-    gtk_window_set_titlebar(GTK_WINDOW(window), buildheader());
-    gtk_window_set_resizable(GTK_WINDOW(window), TRUE);
-    setdesktopwindow(GTK_WINDOW(window));
+    toplevel = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(toplevel), "lumi串口工具");
+    gtk_window_set_titlebar(GTK_WINDOW(toplevel), buildheader());
+    gtk_window_set_resizable(GTK_WINDOW(toplevel), TRUE);
+    setdesktopwindow(GTK_WINDOW(toplevel));
 
     area = gtk_drawing_area_new();
     gtk_widget_set_size_request(area, 1, 1);
@@ -482,8 +456,8 @@ void gtkrun(DavidDlg& dlg, const char* version, void (*started)()) {
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
                                     GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                     GDK_FOCUS_CHANGE_MASK);
-    gtk_container_add(GTK_CONTAINER(window), area);
-    gtk_window_set_default_size(GTK_WINDOW(window), initialwidth, initialheight);
+    gtk_container_add(GTK_CONTAINER(toplevel), area);
+    gtk_window_set_default_size(GTK_WINDOW(toplevel), initialwidth, initialheight);
 
     g_signal_connect(area, "draw", G_CALLBACK(ondraw), nullptr);
     g_signal_connect(area, "button-press-event", G_CALLBACK(onbutton), nullptr);
@@ -492,16 +466,16 @@ void gtkrun(DavidDlg& dlg, const char* version, void (*started)()) {
     g_signal_connect(area, "size-allocate", G_CALLBACK(onallocate), nullptr);
     // Keys are taken at the window, before GTK's own key handling: Tab,
     // Enter, Esc and the arrows are ordinary keys here, not dialog keys.
-    g_signal_connect(window, "key-press-event", G_CALLBACK(onkeypress), nullptr);
-    g_signal_connect(window, "key-release-event", G_CALLBACK(onkeyrelease), nullptr);
-    g_signal_connect(window, "focus-out-event", G_CALLBACK(onfocusout), nullptr);
-    g_signal_connect(window, "delete-event", G_CALLBACK(onclose), nullptr);
+    g_signal_connect(toplevel, "key-press-event", G_CALLBACK(onkeypress), nullptr);
+    g_signal_connect(toplevel, "key-release-event", G_CALLBACK(onkeyrelease), nullptr);
+    g_signal_connect(toplevel, "focus-out-event", G_CALLBACK(onfocusout), nullptr);
+    g_signal_connect(toplevel, "delete-event", G_CALLBACK(onclose), nullptr);
 
     // The views are laid out on the initial client area before the window
     // shows, so its first paint already shows them. No input-method context
     // is ever attached: lumi brings its own input method.
-    dlg.oninitdialog(initialwidth, initialheight);
-    gtk_widget_show_all(window);
+    ctx.layout.build(initialwidth, initialheight);
+    gtk_widget_show_all(toplevel);
     gtk_widget_grab_focus(area);
     g_timeout_add(repaintms, repaint, nullptr);
     if (started) started();

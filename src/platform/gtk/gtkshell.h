@@ -3,8 +3,9 @@
 // (file choosers, questions, the clipboard). The only code that knows GTK;
 // this header itself does not include it.
 #pragma once
+#include <functional>
 
-class DavidDlg;
+struct context;
 
 // Takes GTK's own options (--display, --class, ...) out of the command line
 // without opening a display, and tells GDK to leave OpenGL alone. Called
@@ -15,9 +16,9 @@ bool gtkoptions(int* argc, char*** argv);
 // the display; ends the process when there is none.
 void gtkstart(int* argc, char*** argv);
 
-// Builds the main window around the dialog: installs the platform, creates
-// the window and its drawing area, lays the views out on the initial client
-// area (oninitdialog), starts the 100 ms repaint, runs started (when given)
-// once the window shows, and runs the event loop. Never returns: closing the
-// window ends the process.
-[[noreturn]] void gtkrun(DavidDlg& dlg, const char* version, void (*started)() = nullptr);
+// Builds the main window around the context: installs the desktop in it,
+// creates the window and its drawing area, lays the views out on the
+// initial client area (the layout's build), starts the 100 ms repaint, runs
+// started (when given) once the window shows, and runs the event loop.
+// Never returns: closing the window ends the process.
+[[noreturn]] void gtkrun(context& ctx, const char* version, const std::function<void()>& started = nullptr);

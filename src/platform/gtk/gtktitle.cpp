@@ -1,8 +1,7 @@
 #include "platform/gtk/gtktitle.h"
 #include "base/textconv.h"
-#include "base/uilock.h"
-#include "draw/myview.h"
-#include "draw/mysurface.h"
+#include "draw/region.h"
+#include "draw/surface.h"
 #include <string>
 
 namespace {
@@ -31,18 +30,12 @@ cairo_surface_t* rendertitle(const std::string& gbk) {
     int32_t w = units * cell / 2 + 2 * margin, h = cell + 2 * margin;
     cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) return mask;
-    mysurface s;
+    surface s;
     s.resize(w, h);
-    {
-        uiguard guard(uilock());
-        mysurface* before = cursurface;
-        cursurface = &s;
-        s.color = 0xFF000000;
-        myview v{margin, margin, w - 1 - margin, h - 1 - margin};
-        v.drawstring(0, 0, gbk.c_str(), cell, cell);
-        v.drawstring(1, 0, gbk.c_str(), cell, cell);
-        cursurface = before;
-    }
+    s.color = 0xFF000000;
+    region v{margin, margin, w - 1 - margin, h - 1 - margin, &s};
+    v.drawstring(0, 0, gbk.c_str(), cell, cell);
+    v.drawstring(1, 0, gbk.c_str(), cell, cell);
     cairo_surface_flush(mask);
     unsigned char* m = cairo_image_surface_get_data(mask);
     int stride = cairo_image_surface_get_stride(mask);

@@ -6,7 +6,7 @@
 #include "fuzzcheck.h"
 #include <cstring>
 
-void checkeditor(const editview* e, editview* ref) {
+void checkeditor(const editor* e, editor* ref) {
     FUZZCHECK(e->length >= 0 && e->length <= maxtextlength);
     FUZZCHECK(e->cursor >= 0 && e->cursor <= e->length);
     FUZZCHECK(e->anchor >= 0 && e->anchor <= e->length);

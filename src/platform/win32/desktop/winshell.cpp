@@ -9,12 +9,9 @@
 // winrun). Other threads reach this file only through present(), which then
 // posts a message instead of painting.
 #include "platform/win32/desktop/winshell.h"
-#include "app/bitmapwin.h"
-#include "app/daviddlg.h"
+#include "app/context.h"
 #include "app/keys.h"
-#include "app/liveoptions.h"
-#include "base/clock.h"
-#include "base/framepace.h"
+#include "app/presenter.h"
 #include "base/uilock.h"
 #include "draw/damage.h"
 #include "platform/win32/desktop/windesktop.h"
@@ -27,8 +24,6 @@
 #include <windows.h>
 #include <windowsx.h>
 #include <shellapi.h>
-
-bool mayclose();
 
 namespace {
 constexpr int initialwidth = 850;    // 567 x 356 dialog units at 96 dpi
@@ -43,20 +38,15 @@ constexpr UINT wmpaintsoon = WM_APP + 1;
 constexpr UINT idabout = 0x0010;
 constexpr UINT idoption = 0x0100;   // + 0x10 per option
 
-HWND window = nullptr;
-DavidDlg* dialog = nullptr;
+HWND toplevel = nullptr;
 const char* programversion = "";
-std::thread::id windowthread;
 
 std::atomic<HWND> paintwindow{nullptr};  // the window, for the other threads
 // Other threads' presentations wake the window thread once per showing and
-// are shown when the pace says (base/framepace.h); it is reset under the ui
-// lock just before the changes are taken, so a presentation drawn after that
-// wakes it again and is not lost.
-framepace pace;
-bool pacetimerset = false;            // a paced paint waits on its timer
-bool painting = false;                // inside a paint: presents add nothing
-bool laying = false;                  // inside a resize: presents only invalidate
+// are shown when the pace says; it is reset under the ui lock just before
+// the changes are taken, so a presentation drawn after that wakes it again
+// and is not lost.
+presenter show;
 
 // The DIB section the surface is copied into for the blit, and its memory DC.
 HDC memdc = nullptr;
@@ -78,8 +68,6 @@ const optionitem optionitems[] = {
     {optionkind::hexsend, L"十六进制发送(&X)"},
 };
 constexpr int optioncount = int(sizeof optionitems / sizeof optionitems[0]);
-
-bool onwindowthread() { return std::this_thread::get_id() == windowthread; }
 
 bool fitdib(HDC dc, int w, int h) {
     if (dib && dibwidth == w && dibheight == h) return true;
@@ -115,12 +103,8 @@ bool fitdib(HDC dc, int w, int h) {
 // answers where it changed. Caller holds the ui lock.
 void takechanges(HDC dc, damagelist& out) {
     out.count = 0;
-    pace.taken();
-    painting = true;
-    mainwin->flushpending();
-    painting = false;
-    mysurface& s = mainwin->surface;
-    if (mainwin->busy || !s.pixels || s.width <= 0 || s.height <= 0) return;
+    if (!show.takeready()) return;
+    surface& s = show.win->surface;
     bool fresh = !dib || dibwidth != s.width || dibheight != s.height;
     if (!fitdib(dc, s.width, s.height)) return;
     GdiFlush();   // GDI may still be reading the DIB
@@ -133,7 +117,7 @@ void invalidatechanges(const damagelist& d) {
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         RECT rc = {r.x, r.y, r.x + r.w, r.y + r.h};
-        InvalidateRect(window, &rc, FALSE);
+        InvalidateRect(toplevel, &rc, FALSE);
     }
 }
 
@@ -142,12 +126,12 @@ void invalidatechanges(const damagelist& d) {
 // the screen before the event goes on. Only the changed rectangles are
 // blitted.
 void paintnow() {
-    if (painting || laying) return;   // the paint under way, or the resize, shows the changes
-    if (!window || !IsWindowVisible(window)) {
-        if (window) InvalidateRect(window, nullptr, FALSE);
+    if (show.painting || show.laying) return;   // the paint under way, or the resize, shows the changes
+    if (!toplevel || !IsWindowVisible(toplevel)) {
+        if (toplevel) InvalidateRect(toplevel, nullptr, FALSE);
         return;
     }
-    HDC dc = GetDC(window);
+    HDC dc = GetDC(toplevel);
     if (!dc) return;
     damagelist d;
     takechanges(dc, d);
@@ -155,7 +139,7 @@ void paintnow() {
         const damagerect& r = d.rects[i];
         BitBlt(dc, r.x, r.y, r.w, r.h, memdc, r.x, r.y, SRCCOPY);
     }
-    ReleaseDC(window, dc);
+    ReleaseDC(toplevel, dc);
     GdiFlush();
 }
 
@@ -163,12 +147,12 @@ void paintnow() {
 // the next WM_PAINT.
 void queuepaint() {
     uiguard guard(uilock());
-    if (painting) return;
-    HDC dc = GetDC(window);
+    if (show.painting) return;
+    HDC dc = GetDC(toplevel);
     if (!dc) return;
     damagelist d;
     takechanges(dc, d);
-    ReleaseDC(window, dc);
+    ReleaseDC(toplevel, dc);
     invalidatechanges(d);
 }
 
@@ -176,10 +160,10 @@ void queuepaint() {
 // The timer is as coarse as the system's (about 15 ms): the pace's short
 // waits become that long, its flood frames stay at most one timer late.
 void pacednext() {
-    int64_t wait = pace.due(steadyms());
+    int64_t wait = show.due();
     if (wait == framepace::none) return;
-    if (wait > 0 && SetTimer(window, pacetimer, UINT(wait), nullptr)) {
-        pacetimerset = true;
+    if (wait > 0 && SetTimer(toplevel, pacetimer, UINT(wait), nullptr)) {
+        show.waiting = true;
         return;
     }
     uiguard guard(uilock());
@@ -188,29 +172,24 @@ void pacednext() {
 
 void onpaint() {
     PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
+    HDC dc = BeginPaint(toplevel, &ps);
     damagelist d;
     if (dc) {
         uiguard guard(uilock());
-        if (!painting) {
+        if (!show.painting) {
             takechanges(dc, d);
             const RECT& r = ps.rcPaint;
             if (dib && r.right > r.left && r.bottom > r.top)
                 BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memdc, r.left, r.top, SRCCOPY);
         }
     }
-    EndPaint(window, &ps);
+    EndPaint(toplevel, &ps);
     // Changes found now may lie outside what this paint could reach.
     invalidatechanges(d);
 }
 
 void onsize(int w, int h) {
-    if (!dialog || !dialog->ready || w <= 0 || h <= 0) return;
-    if (w == mainwin->width && h == mainwin->height) return;
-    laying = true;
-    dialog->onsize(w, h);
-    laying = false;
-    InvalidateRect(window, nullptr, FALSE);
+    if (show.resize(w, h)) InvalidateRect(toplevel, nullptr, FALSE);
 }
 
 void onwheel(WPARAM wp, LPARAM lp) {
@@ -219,8 +198,8 @@ void onwheel(WPARAM wp, LPARAM lp) {
     wheelrest += GET_WHEEL_DELTA_WPARAM(wp);
     int32_t flags = GET_KEYSTATE_WPARAM(wp);
     int32_t sx = GET_X_LPARAM(lp), sy = GET_Y_LPARAM(lp);
-    for (; wheelrest >= WHEEL_DELTA; wheelrest -= WHEEL_DELTA) mainwin->onmousewheel(sx, sy, flags, WHEEL_DELTA);
-    for (; wheelrest <= -WHEEL_DELTA; wheelrest += WHEEL_DELTA) mainwin->onmousewheel(sx, sy, flags, -WHEEL_DELTA);
+    for (; wheelrest >= WHEEL_DELTA; wheelrest -= WHEEL_DELTA) show.win->onmousewheel(sx, sy, flags, WHEEL_DELTA);
+    for (; wheelrest <= -WHEEL_DELTA; wheelrest += WHEEL_DELTA) show.win->onmousewheel(sx, sy, flags, -WHEEL_DELTA);
 }
 
 // The key flags of a key message: its lParam's upper half (scan code,
@@ -247,11 +226,11 @@ void onchar(WPARAM wp, LPARAM lp) {
     uint8_t bytes[4];
     int n = messagechars(u, bytes);
     int32_t flags = keyflagsof(lp);
-    for (int i = 0; i < n; i++) mainwin->onchar(bytes[i], 1, flags);
+    for (int i = 0; i < n; i++) show.win->onchar(bytes[i], 1, flags);
 }
 
 void addsystemmenu() {
-    HMENU m = GetSystemMenu(window, FALSE);
+    HMENU m = GetSystemMenu(toplevel, FALSE);
     if (!m) return;
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     for (int i = 0; i < optioncount; i++)
@@ -265,18 +244,18 @@ void addsystemmenu() {
 void markoptions(HMENU m) {
     for (int i = 0; i < optioncount; i++)
         CheckMenuItem(m, idoption + 0x10 * UINT(i),
-                      MF_BYCOMMAND | (optionon(optionitems[i].kind) ? MF_CHECKED : MF_UNCHECKED));
+                      MF_BYCOMMAND | (show.app->options.on(optionitems[i].kind) ? MF_CHECKED : MF_UNCHECKED));
 }
 
 bool onsyscommand(WPARAM wp) {
     UINT id = UINT(wp & 0xFFF0);
     if (id == idabout) {
-        showabout(window, programversion);
+        showabout(toplevel, programversion);
         return true;
     }
     if (id >= idoption && id < idoption + 0x10 * UINT(optioncount)) {
         optionkind k = optionitems[(id - idoption) / 0x10].kind;
-        setoption(k, !optionon(k));
+        show.app->options.set(k, !show.app->options.on(k));
         return true;
     }
     return false;
@@ -284,7 +263,7 @@ bool onsyscommand(WPARAM wp) {
 
 void onclose() {
     // A question of ours is already open: it is answered first.
-    if (desktopbusy() || !mayclose()) return;
+    if (desktopbusy() || !mayclose(*show.app)) return;
     // The process ends with the window; nothing is torn down one by one, so
     // the serial and sender threads simply stop with it. Buffered C streams
     // are written out first.
@@ -295,18 +274,18 @@ void onclose() {
 LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     // Input that arrives while a dialog of ours waits is dropped.
     bool input = (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST);
-    if (input && (desktopbusy() || !dialog || !dialog->ready)) return DefWindowProcW(hwnd, msg, wp, lp);
+    if (input && (desktopbusy() || !show.app || !show.app->layout.ready)) return DefWindowProcW(hwnd, msg, wp, lp);
     switch (msg) {
     case WM_PAINT: onpaint(); return 0;
     case WM_ERASEBKGND: return 1;   // the surface covers the whole client area
     case wmpaintsoon:
-        if (!pacetimerset) pacednext();   // else the timer on its way looks again
+        if (!show.waiting) pacednext();   // else the timer on its way looks again
         return 0;
     case WM_TIMER:
         if (wp == repainttimer) queuepaint();
         if (wp == pacetimer) {
             KillTimer(hwnd, pacetimer);
-            pacetimerset = false;
+            show.waiting = false;
             pacednext();
         }
         return 0;
@@ -316,7 +295,7 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);
-        mainwin->onlbuttondown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), int32_t(wp));
+        show.win->onlbuttondown(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), int32_t(wp));
         return 0;
     case WM_LBUTTONUP:
         ReleaseCapture();
@@ -326,14 +305,14 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         // single presses only.
         return 0;
     case WM_MOUSEMOVE:
-        mainwin->onmousemove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), int32_t(wp));
+        show.win->onmousemove(GET_X_LPARAM(lp), GET_Y_LPARAM(lp), int32_t(wp));
         return 0;
     case WM_MOUSEWHEEL: onwheel(wp, lp); return 0;
     case WM_KEYDOWN:
-        mainwin->onkeydown(int32_t(wp), 1, keyflagsof(lp), ctrlstate());
+        show.win->onkeydown(int32_t(wp), 1, keyflagsof(lp), ctrlstate());
         return 0;
     case WM_KEYUP:
-        mainwin->onkeyup(int32_t(wp), 1, keyflagsof(lp), ctrlstate());
+        show.win->onkeyup(int32_t(wp), 1, keyflagsof(lp), ctrlstate());
         return 0;
     case WM_CHAR: onchar(wp, lp); return 0;
     case WM_INITMENUPOPUP:
@@ -353,16 +332,12 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 struct winplatform : desktopplatform {
     void present() override {
-        if (onwindowthread()) {
-            uiguard guard(uilock());
-            paintnow();
-            return;
-        }
-        // Other threads never touch the window: the first change since the
-        // last showing wakes the window thread, later ones only move the pace.
-        HWND to = paintwindow.load();
-        if (!to) return;   // no window yet: its first paint shows everything
-        if (pace.changed(steadyms()) && !PostMessageW(to, wmpaintsoon, 0, 0)) pace.taken();
+        // No window yet: its first paint shows everything.
+        if (!paintwindow.load() && !show.onwindowthread()) return;
+        show.present(paintnow, [] {
+            HWND to = paintwindow.load();
+            return to && PostMessageW(to, wmpaintsoon, 0, 0);
+        });
     }
     bool leftshiftdown() override { return GetKeyState(VK_LSHIFT) < 0; }
 };
@@ -379,12 +354,11 @@ std::vector<std::string> commandwords() {
     return words;
 }
 
-void winrun(DavidDlg& dlg, const char* version, void (*started)()) {
-    windowthread = std::this_thread::get_id();
-    dialog = &dlg;
+void winrun(context& ctx, const char* version, const std::function<void()>& started) {
+    // Lives as long as the process: this function never returns.
+    static winplatform desktop;
+    show.start(ctx, &desktop, pressedholdms);
     programversion = version;
-    theplatform = new winplatform;
-    mainwin->holdms = pressedholdms;
 
     HINSTANCE inst = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc = {};
@@ -406,28 +380,28 @@ void winrun(DavidDlg& dlg, const char* version, void (*started)()) {
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
     RECT r = {0, 0, initialwidth, initialheight};
     AdjustWindowRectEx(&r, style, FALSE, 0);
-    window = CreateWindowExW(0, wc.lpszClassName, L"lumi串口工具", style, CW_USEDEFAULT,
+    toplevel = CreateWindowExW(0, wc.lpszClassName, L"lumi串口工具", style, CW_USEDEFAULT,
                              CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
                              inst, nullptr);
-    if (!window) {
+    if (!toplevel) {
         std::fprintf(stderr, "lumi: cannot create the window\n");
         std::_Exit(1);
     }
-    setdesktopwindow(window);
-    paintwindow = window;
+    setdesktopwindow(toplevel);
+    paintwindow = toplevel;
     addsystemmenu();
 
     // The views are laid out on the client area before the window shows, so
     // its first paint already shows them.
     RECT client;
-    GetClientRect(window, &client);
+    GetClientRect(toplevel, &client);
     int w = client.right > 0 ? int(client.right) : initialwidth;
     int h = client.bottom > 0 ? int(client.bottom) : initialheight;
-    dlg.oninitdialog(w, h);
-    ShowWindow(window, SW_SHOWNORMAL);
-    UpdateWindow(window);
-    SetFocus(window);
-    SetTimer(window, repainttimer, repaintms, nullptr);
+    ctx.layout.build(w, h);
+    ShowWindow(toplevel, SW_SHOWNORMAL);
+    UpdateWindow(toplevel);
+    SetFocus(toplevel);
+    SetTimer(toplevel, repainttimer, repaintms, nullptr);
     if (started) started();
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {

@@ -2,19 +2,21 @@
 // feeds input to the drawing window, and the desktop services of `platform`.
 // This header itself does not include the system's headers.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
-class DavidDlg;
+struct context;
 
 // The command line as UTF-8 words, program name first: what argv gives on
 // Linux (the C runtime's argv would be in the ANSI code page, which loses
 // Chinese file names on a system with another one).
 std::vector<std::string> commandwords();
 
-// Builds the main window around the dialog: installs the platform, creates
-// the window, lays the views out on the initial client area (oninitdialog),
+// Builds the main window around the context: installs the desktop in it,
+// creates the window, lays the views out on the initial client area (the
+// layout's build),
 // starts the 100 ms repaint, runs started (when given) once the window
 // shows, and runs the message loop. Never returns: closing the window ends
 // the process.
-[[noreturn]] void winrun(DavidDlg& dlg, const char* version, void (*started)() = nullptr);
+[[noreturn]] void winrun(context& ctx, const char* version, const std::function<void()>& started = nullptr);

@@ -1,21 +1,20 @@
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include "draw/font.h"
 #include <cstring>
 
-mysurface* cursurface = nullptr;
 
-mysurface::mysurface() {
+surface::surface() {
     bindfont();
     resize(200, 200);
 }
 
-mysurface::~mysurface() {
+surface::~surface() {
     delete[] pixels;
     delete[] rows;
     delete[] drawnrows;
 }
 
-void mysurface::resize(int32_t w, int32_t h) {
+void surface::resize(int32_t w, int32_t h) {
     if (w <= 0 || h <= 0) {
         width = height = 0;
         return;
@@ -44,7 +43,7 @@ void mysurface::resize(int32_t w, int32_t h) {
     color = 0xFF000000;
 }
 
-void mysurface::blend(uint32_t* p, uint32_t c) {
+void surface::blend(uint32_t* p, uint32_t c) {
     uint32_t d = *p;
     if ((d >> 24) == 0xFE) return;
     uint32_t a = c >> 24;
@@ -56,11 +55,11 @@ void mysurface::blend(uint32_t* p, uint32_t c) {
     *p = out;
 }
 
-void mysurface::drawnall() {
+void surface::drawnall() {
     if (height > 0) std::memset(drawnrows, 1, size_t(height));
 }
 
-void mysurface::tint(uint32_t c) {
+void surface::tint(uint32_t c) {
     double f = double(c >> 24) / 255.0;
     double nr = (c >> 16) & 0xFF, ng = (c >> 8) & 0xFF, nb = c & 0xFF;
     size_t n = size_t(width) * size_t(height);

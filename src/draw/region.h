@@ -1,18 +1,22 @@
 // A rectangle of the surface and the drawing that works in its coordinates.
 // Region point (x, y) is surface point (left + x, top + y). Nothing clips to
 // the region; only the surface's edges clip. Every operation draws into
-// cursurface with its current color and penwidth.
+// its target surface with that surface's current color and penwidth; a
+// region without a target draws nothing.
 #pragma once
 #include <cstdint>
+
+class surface;
 
 // The largest text cell (pixels a side) any view draws text in.
 constexpr int32_t maxcellsize = 5000;
 
-struct myview {
+struct region {
     int32_t left = 0;
     int32_t top = 0;
     int32_t right = 30;     // the edge column belongs to the region
     int32_t bottom = 30;    // the edge row belongs to the region
+    surface* target = nullptr;   // the surface drawn on, the window's for its views
 
     // One-pixel line, both ends drawn; the pixels depend on the direction.
     void drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -1,6 +1,6 @@
-#include "draw/myview.h"
+#include "draw/region.h"
 #include "draw/font.h"
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -33,13 +33,14 @@ void walk(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Visit visit) {
 
 // Whether the box from (x0, y0) to (x1, y1), surface coordinates, edges
 // included, misses the surface.
-bool offsurface(const mysurface* s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+bool offsurface(const surface* s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return x1 < 0 || y1 < 0 || x0 >= s->width || y0 >= s->height;
 }
 } // namespace
 
-void myview::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    mysurface* s = cursurface;
+void region::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!target) return;
+    surface* s = target;
     uint32_t c = s->color;
     // Horizontal runs are what fills and text backgrounds are made of.
     if (y1 == y2) {
@@ -66,14 +67,16 @@ void myview::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { s->putpixel(l + x, t + y, c); });
 }
 
-void myview::surfaceline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    mysurface* s = cursurface;
+void region::surfaceline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!target) return;
+    surface* s = target;
     uint32_t c = s->color;
     walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { s->putpixel(x, y, c); });
 }
 
-void myview::drawdisc(int32_t x, int32_t y) {
-    int32_t r = cursurface->penwidth / 2;
+void region::drawdisc(int32_t x, int32_t y) {
+    if (!target) return;
+    int32_t r = target->penwidth / 2;
     if (r <= 0) r = 1;
     for (int32_t yy = y - r + 1; yy <= y + r - 1; yy++) {
         int32_t d = yy - y;
@@ -82,11 +85,12 @@ void myview::drawdisc(int32_t x, int32_t y) {
     }
 }
 
-void myview::drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+void region::drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (!target) return;
     // A disc reaches r pixels from its centre at most; discs that fall wholly
     // off the surface are skipped (a frame around a view outside the window
     // would otherwise cost a disc per pixel of its length).
-    mysurface* s = cursurface;
+    surface* s = target;
     int32_t r = s->penwidth / 2;
     if (r <= 0) r = 1;
     if (offsurface(s, int64_t(left) + std::min(x1, x2) - r, int64_t(top) + std::min(y1, y2) - r,
@@ -109,42 +113,46 @@ void myview::drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     });
 }
 
-void myview::fillview() {
+void region::fillview() {
+    if (!target) return;
     int32_t w = right - left, h = bottom - top;
     int32_t y0 = h < 0 ? h : 0, y1 = h < 0 ? 0 : h;
     int32_t x0 = w < 0 ? w : 0, x1 = w < 0 ? 0 : w;
     // Only the rows on the surface: the others would each be clipped whole.
     y0 = int32_t(std::max<int64_t>(y0, -int64_t(top)));
-    y1 = int32_t(std::min<int64_t>(y1, int64_t(cursurface->height) - 1 - top));
+    y1 = int32_t(std::min<int64_t>(y1, int64_t(target->height) - 1 - top));
     for (int32_t y = y0; y <= y1; y++) drawline(x0, y, x1, y);
 }
 
-void myview::clearview() {
+void region::clearview() {
+    if (!target) return;
     int32_t w = right - left, h = bottom - top;
-    cursurface->color = 0xFFFFFFFF;
+    target->color = 0xFFFFFFFF;
     fillview();
-    cursurface->color = 0xFFFFFF00;
+    target->color = 0xFFFFFF00;
     drawthickline(0, 0, w, 0);
     drawthickline(0, h, w, h);
     drawthickline(0, 0, 0, h);
     drawthickline(w, 0, w, h);
-    cursurface->color = 0xFF000000;
+    target->color = 0xFF000000;
 }
 
-void myview::drawchar(int32_t x, int32_t y, const char* p, int32_t cw, int32_t ch) {
+void region::drawchar(int32_t x, int32_t y, const char* p, int32_t cw, int32_t ch) {
+    if (!target) return;
     const uint8_t* g = fontglyph(p);
     if (!g) return;
-    uint32_t saved = cursurface->color;
+    uint32_t saved = target->color;
     drawglyph(x, y, g, cw, ch);
-    cursurface->color = saved;
+    target->color = saved;
 }
 
-void myview::drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32_t ch) {
+void region::drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32_t ch) {
+    if (!target) return;
     if (ch == 0) ch = cw;
     // Every point of a glyph maps into its cell, (x, y) to (x + cw, y + ch):
     // a cell off the surface draws nothing.
     int64_t cx0 = int64_t(left) + x, cy0 = int64_t(top) + y;
-    if (offsurface(cursurface, cx0 + std::min(cw, 0) - 1, cy0 + std::min(ch, 0) - 1, cx0 + std::max(cw, 0) + 1,
+    if (offsurface(target, cx0 + std::min(cw, 0) - 1, cy0 + std::min(ch, 0) - 1, cx0 + std::max(cw, 0) + 1,
                    cy0 + std::max(ch, 0) + 1))
         return;
     const uint8_t* end = fontglyphs + fontbytes;
@@ -174,7 +182,8 @@ void myview::drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32
     }
 }
 
-void myview::drawstring(int32_t x, int32_t y, const char* s, int32_t cw, int32_t ch) {
+void region::drawstring(int32_t x, int32_t y, const char* s, int32_t cw, int32_t ch) {
+    if (!target) return;
     size_t n = std::strlen(s);
     size_t k = 0;
     while (k < n) {

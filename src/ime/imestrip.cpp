@@ -1,13 +1,11 @@
-#include "ime/pyinput.h"
+#include "ime/imestrip.h"
 #include "views/events.h"
 #include "views/host.h"
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include "ime/imetables.h"
 #include <cstring>
 #include <initializer_list>
 
-uint8_t dquoteopen = 1;
-uint8_t squoteopen = 1;
 
 // A3, c + 0x80 for every printable character, except where GB2312 has a
 // Chinese form of the mark: 。《》【】、 and the opening quotation marks.
@@ -31,22 +29,23 @@ static constexpr auto makefullwidth() {
 static constexpr auto fullwidthpairs = makefullwidth();
 const uint8_t (&fullwidthtable)[95][2] = fullwidthpairs.p;
 
-const char* pyinput::modename(int32_t m) {
+const char* imestrip::modename(imemode m) {
     static const char* const names[] = {"英文", "拼音", "五笔"};
-    return m >= 0 && m <= 2 ? names[m] : "";
+    int32_t k = int32_t(m);
+    return k >= 0 && k <= 2 ? names[k] : "";
 }
 
-pyinput::pyinput() {
-    list1 = new digiselview(0, 5);
-    list2 = new digiselview(6, 9);
+imestrip::imestrip() {
+    charlist = new candidatelist(0, 5, &candidatesshown);
+    wordlist = new candidatelist(6, 9, &candidatesshown);
     left = 0;
-    right = windowio.width();
+    right = host->surfacewidth();
     layoutcandidates();
 }
 
 // The tables are read (checked and indexed) at the first lookup, not at
 // start: a session that never turns the input method on never touches them.
-void pyinput::readtables() {
+void imestrip::readtables() {
     if (tablesread) return;
     tablesread = true;
     const imetables& t = imedata();
@@ -62,58 +61,61 @@ void pyinput::readtables() {
     wubicodes = t.wubicodes;
 }
 
-pyinput::~pyinput() {
-    delete list1;
-    delete list2;
+imestrip::~imestrip() {
+    delete charlist;
+    delete wordlist;
 }
 
-void pyinput::layoutcandidates() {
+void imestrip::layoutcandidates() {
     int32_t w = right;
     top = 60;
     bottom = 90;
     cellsize = 24;
     int32_t b = w / 5 + (w - w / 5) / 2;
-    list1->left = w / 5;
-    list1->right = b - 1;
-    list2->left = b;
-    list2->right = w;
-    for (digiselview* l : {list1, list2}) {
+    charlist->left = w / 5;
+    charlist->right = b - 1;
+    wordlist->left = b;
+    wordlist->right = w;
+    for (candidatelist* l : {charlist, wordlist}) {
         l->top = 60;
         l->bottom = 90;
         l->cellwidth = 12;
     }
 }
 
-void pyinput::draw() {
+void imestrip::draw() {
+    if (!target) return;
+    charlist->placein(host, target);
+    wordlist->placein(host, target);
     clearview();
-    list1->draw();
-    list2->draw();
-    cellsize = list1->left / 10;
+    charlist->draw();
+    wordlist->draw();
+    cellsize = charlist->left / 10;
     if (cellsize >= 2 && cellsize <= maxcellsize) {
         drawstring(1, 1, modename(mode), cellsize, 24);
-        cursurface->color = 0xFF000000;
+        target->color = 0xFF000000;
         drawstring(cellsize * 50 / 24, 1, fullwidth ? "全角" : "半角", cellsize, 24);
         drawstring(5 * cellsize, 1, composition, cellsize, 24);
     }
 }
 
-void pyinput::clearall() {
+void imestrip::clearall() {
     memset(composition, 0, sizeof composition);
-    list1->clearcandidates();
-    list2->clearcandidates();
+    charlist->clearcandidates();
+    wordlist->clearcandidates();
     scanpos = 0;
 }
 
-void pyinput::nextmode() {
-    mode = mode == 0 ? 1 : mode == 1 ? 2 : 0;
-    if (mode != 0) lastmode = mode;
+void imestrip::nextmode() {
+    mode = mode == imemode::english ? imemode::pinyin : mode == imemode::pinyin ? imemode::wubi : imemode::english;
+    if (mode != imemode::english) lastmode = mode;
 }
 
 // The lookup after a letter or a Backspace has changed the composition. In
 // wubi mode a complete code with a single entry is committed at once, as if
 // its digit 0 had been typed.
-bool pyinput::lookupafterletter(int32_t type, int32_t b, int32_t c, int32_t d, int32_t e) {
-    if (mode == 1) {
+bool imestrip::lookupafterletter(int32_t type, int32_t b, int32_t c, int32_t d, int32_t e) {
+    if (mode == imemode::pinyin) {
         scanpos = pinyinpage(0);
         associate();
         candidatesshown = 1;
@@ -126,7 +128,7 @@ bool pyinput::lookupafterletter(int32_t type, int32_t b, int32_t c, int32_t d, i
     return true;
 }
 
-bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+bool imestrip::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
     if (type == eventlbuttondown) {
         int32_t dx = a - left, dy = b - top, m = cellsize;
         if (dy >= 2 && dy <= 24 && m * 50 / 24 < dx && dx < m * 98 / 24) {
@@ -149,7 +151,7 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
             nextmode();
         } else if (fullwidth) {
             fullwidth = 0;
-            mode = 0;
+            mode = imemode::english;
         } else {
             mode = lastmode;
             fullwidth = 1;
@@ -157,19 +159,19 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
         draw();
         return true;
     }
-    if (type != eventchar || mode == 0) return finalstep(type, a, b, c, d, e);
+    if (type != eventchar || mode == imemode::english) return finalstep(type, a, b, c, d, e);
 
     int32_t n = int32_t(strnlen(composition, sizeof composition));
     if (a >= 'a' && a <= 'z') {
-        if ((mode == 1 && n >= 7) || (mode == 2 && n >= 5)) {
+        if ((mode == imemode::pinyin && n >= 7) || (mode == imemode::wubi && n >= 5)) {
             clearall();
             draw();
             n = 0;
         }
         composition[n] = char(a);
         composition[n + 1] = 0;
-        list1->clearcandidates();
-        list2->clearcandidates();
+        charlist->clearcandidates();
+        wordlist->clearcandidates();
         scanpos = 0;
         return lookupafterletter(type, b, c, d, e);
     }
@@ -191,8 +193,8 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
     case charbackspace:
         if (n > 0) {
             composition[n - 1] = 0;
-            list1->clearcandidates();
-            list2->clearcandidates();
+            charlist->clearcandidates();
+            wordlist->clearcandidates();
             scanpos = 0;
             return lookupafterletter(type, b, c, d, e);
         }
@@ -212,9 +214,9 @@ bool pyinput::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, in
     }
 }
 
-bool pyinput::candidatestep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
-    bool used = list1->event(type, a, b, c, d, e);
-    if (!used) used = list2->event(type, a, b, c, d, e);
+bool imestrip::candidatestep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+    bool used = charlist->event(type, a, b, c, d, e);
+    if (!used) used = wordlist->event(type, a, b, c, d, e);
     if (!candidatesshown) {
         clearall();
         draw();
@@ -222,7 +224,7 @@ bool pyinput::candidatestep(int32_t type, int32_t a, int32_t b, int32_t c, int32
     return used ? true : finalstep(type, a, b, c, d, e);
 }
 
-bool pyinput::finalstep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
+bool imestrip::finalstep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
     if (fullwidth && type == eventchar && a >= 0x20 && a <= 0x7E) {
         uint8_t p0 = fullwidthtable[a - 0x20][0], p1 = fullwidthtable[a - 0x20][1];
         // Quotation marks alternate between their opening and closing forms.
@@ -233,8 +235,8 @@ bool pyinput::finalstep(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d
             p1 = squoteopen ? 0xAE : 0xAF;
             squoteopen = !squoteopen;
         }
-        windowio.dispatch(eventchar, int8_t(p0), 0, 0, 0, 0);
-        return windowio.dispatch(eventchar, int8_t(p1), 0, 0, 0, 0);
+        host->dispatch(eventchar, int8_t(p0), 0, 0, 0, 0);
+        return host->dispatch(eventchar, int8_t(p1), 0, 0, 0, 0);
     }
-    return windowio.dispatch(type, a, b, c, d, e);
+    return host->dispatch(type, a, b, c, d, e);
 }

@@ -1,7 +1,7 @@
-// lumi, the serial-port tool: start-up. The application object's part is
-// small: read the command line, bind the font before any window exists,
-// build the main dialog and run it; when its window closes, the process ends.
-#include "app/daviddlg.h"
+// lumi, the serial-port tool: start-up on Linux. Read the command line,
+// build the context (window, status bar, connection, options), hand it to
+// the GTK shell and run; when its window closes, the process ends.
+#include "app/context.h"
 #include "app/startup.h"
 #include "platform/gtk/gtkshell.h"
 
@@ -13,8 +13,9 @@ int main(int argc, char** argv) {
     if (!gtkoptions(&argc, &argv)) return usageerror("GTK 选项不对");
     line = parsecommandline(argc - 1, argv + 1);
     if (line.what == commandline::bad) return usageerror(line.problem);
-    takecommandline(line);
     gtkstart(&argc, &argv);
-    DavidDlg dlg;
-    gtkrun(dlg, LUMI_VERSION, atstart);
+    // Never destroyed: the process ends inside gtkrun, threads still running.
+    context& ctx = *new context;
+    startplan plan = takecommandline(ctx, line);
+    gtkrun(ctx, LUMI_VERSION, [&ctx, plan] { atstart(ctx, plan); });
 }

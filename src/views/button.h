@@ -1,30 +1,30 @@
 // Push buttons drawn on the surface and the bar that holds them.
 #pragma once
-#include "views/amyview.h"
+#include "views/view.h"
 #include <cstdint>
 
-class mybutton : public myview {
+class button : public region {
 public:
     char caption[52] = {};    // at most 49 bytes, always terminated
     int32_t cellheight = 24;
     uint8_t pressed = 0;      // drawn green while set
     uint8_t clicked = 0;      // hit by the click being handled
 
-    virtual ~mybutton() = default;
+    virtual ~button() = default;
     virtual void draw();
 };
 
 constexpr int maxbuttons = 100;
 
-class buttongroup : public amyview {
+class buttonbar : public view {
 public:
-    mybutton* buttons[maxbuttons] = {};   // owned
+    button* buttons[maxbuttons] = {};   // owned
     int32_t count = 0;
 
-    buttongroup() = default;
-    ~buttongroup() override;
-    buttongroup(const buttongroup&) = delete;
-    buttongroup& operator=(const buttongroup&) = delete;
+    buttonbar() = default;
+    ~buttonbar() override;
+    buttonbar(const buttonbar&) = delete;
+    buttonbar& operator=(const buttonbar&) = delete;
 
     // Adds a button at the end; ignored when the bar is full.
     void addbutton(const char* caption);

@@ -1,11 +1,11 @@
 // The pixel surface: the whole picture of the window as 0xAARRGGBB pixels.
-// Everything on screen ends as putpixel on the surface named by cursurface;
+// Everything on screen ends as putpixel on the surface a region draws on;
 // the platform only copies `pixels` to the screen.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-class mysurface {
+class surface {
 public:
     int32_t width = 0;
     int32_t height = 0;
@@ -19,10 +19,10 @@ public:
     uint32_t color = 0xFF000000;
 
     // 200 x 200 opaque white, black pen of width 1; binds the built-in font.
-    mysurface();
-    ~mysurface();
-    mysurface(const mysurface&) = delete;
-    mysurface& operator=(const mysurface&) = delete;
+    surface();
+    ~surface();
+    surface(const surface&) = delete;
+    surface& operator=(const surface&) = delete;
 
     // Drops the picture. A non-positive size leaves an empty 0 x 0 surface
     // (every plot falls outside it); otherwise the new picture is opaque
@@ -53,5 +53,3 @@ private:
     static void blend(uint32_t* p, uint32_t c);
 };
 
-// The surface all region drawing goes into; set once when the window is laid out.
-extern mysurface* cursurface;

@@ -3,12 +3,12 @@
 // character and right-Shift gesture before the router and passes on what it
 // does not use, in full-width form while the full-width mode is on.
 #pragma once
-#include "views/amyview.h"
+#include "views/view.h"
 #include <cstdint>
 
 // One numbered candidate list: its text is each digit's label followed by
 // that digit's candidate text ("0阿bskg 1啊kbsk ...").
-class digiselview : public amyview {
+class candidatelist : public view {
 public:
     static constexpr int textsize = 200;
     char text[textsize] = {};
@@ -17,8 +17,10 @@ public:
     int32_t cellwidth = 12;       // preferred width of one byte of text
     int32_t fitwidth = 12;        // width per byte used by the last draw
     int32_t lengths[10] = {};     // candidate text length per digit; 0 = none
+    uint8_t* shown;               // the strip's "candidates are on display"
 
-    digiselview(int32_t first, int32_t last);
+    // shown: the strip's flag that candidates are on display.
+    candidatelist(int32_t first, int32_t last, uint8_t* shown);
     // Chooses a digit by its label character or by a click not below the
     // list: its leading GBK bytes go to the router as character events.
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
@@ -31,11 +33,6 @@ public:
     void setcandidate(char label, const char* p, int32_t n);
 };
 
-// Candidates are on display: digits, space, full stop, comma and clicks act on them.
-extern uint8_t candidatesshown;
-// The next full-width double / single quotation mark is the opening one.
-extern uint8_t dquoteopen;
-extern uint8_t squoteopen;
 // Full-width GBK pairs of the characters 0x20 to 0x7E.
 extern const uint8_t (&fullwidthtable)[95][2];
 
@@ -43,8 +40,17 @@ extern const uint8_t (&fullwidthtable)[95][2];
 // for a number outside the table.
 const uint8_t* hintcode(int32_t charnum);
 
-class pyinput : public amyview {
+// What typed letters become: themselves, or the letters of a pinyin or a
+// wubi composition.
+enum class imemode : int32_t { english, pinyin, wubi };
+
+class imestrip : public view {
 public:
+    // Candidates are on display: digits, space, full stop, comma and clicks act on them.
+    uint8_t candidatesshown = 0;
+    // The next full-width double / single quotation mark is the opening one.
+    uint8_t dquoteopen = 1;
+    uint8_t squoteopen = 1;
     int32_t cellsize = 24;              // cell width of the strip's own texts; set by draw
 
     // The tables (see imetables.h) with their counts; empty until
@@ -65,14 +71,14 @@ public:
     int32_t scanpos = 0;                // pinyin index record after the last one shown
     char shownchars[6][2] = {};         // characters at digits 0..5 of the last pinyin page
     uint8_t fullwidth = 0;
-    int32_t mode = 0;                   // 0 English, 1 pinyin, 2 wubi
-    int32_t lastmode = 1;               // the Chinese mode the right-Shift gesture returns to
-    digiselview* list1;                 // digits 0..5
-    digiselview* list2;                 // digits 6..9
+    imemode mode = imemode::english;
+    imemode lastmode = imemode::pinyin;   // the Chinese mode the right-Shift gesture returns to
+    candidatelist* charlist;                 // digits 0..5
+    candidatelist* wordlist;                 // digits 6..9
 
     // The strip across the window's width, lists placed and empty.
-    pyinput();
-    ~pyinput() override;
+    imestrip();
+    ~imestrip() override;
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;
@@ -92,7 +98,7 @@ public:
     void associate();
     bool wubilookup();
 
-    static const char* modename(int32_t m);
+    static const char* modename(imemode m);
 
 private:
     int32_t complen() const;

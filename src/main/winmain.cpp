@@ -1,7 +1,7 @@
 // lumi, the serial-port tool, on Windows: start-up, as on Linux. Read the
-// command line, bind the font before any window exists, build the main
-// dialog and run it; when its window closes, the process ends.
-#include "app/daviddlg.h"
+// command line, build the context, hand it to the Win32 shell and run; when
+// its window closes, the process ends.
+#include "app/context.h"
 #include "app/startup.h"
 #include "platform/win32/desktop/winshell.h"
 #include <string>
@@ -14,7 +14,8 @@ int main() {
     commandline line = parsecommandline(int(argv.size()) - 1, argv.data() + 1);
     if (answeredearly(line)) return 0;
     if (line.what == commandline::bad) return usageerror(line.problem);
-    takecommandline(line);
-    DavidDlg dlg;
-    winrun(dlg, LUMI_VERSION, atstart);
+    // Never destroyed: the process ends inside winrun, threads still running.
+    context& ctx = *new context;
+    startplan plan = takecommandline(ctx, line);
+    winrun(ctx, LUMI_VERSION, [&ctx, plan] { atstart(ctx, plan); });
 }

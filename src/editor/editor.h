@@ -11,8 +11,10 @@
 // Positions are byte offsets into text, 0..length. All operations expect the
 // ui lock to be held; event, draw and addreceived take it themselves.
 #pragma once
-#include "views/amyview.h"
+#include "base/plainfile.h"
+#include "views/view.h"
 #include <cstdint>
+#include <functional>
 
 // The fuzz build makes the editor small (LUMI_TEXTCAPACITY), so that a short
 // input reaches the capacity and scrollback rules and a fresh text is cheap;
@@ -31,7 +33,8 @@ constexpr int32_t typingroom = textcapacity / 16 < 4096 ? textcapacity / 16 : 40
 constexpr int32_t typinglines = maxlines / 16 < 64 ? maxlines / 16 : 64;             // display lines
 static_assert(LUMI_TEXTCAPACITY != 1000000 || (maxlinestarts == 100000 && typingroom == 4096 && typinglines == 64));
 
-using sendfunction = void (*)(const char* bytes, uint32_t count);
+// Where typed lines go (the connection, a test's capture).
+using sendfunction = std::function<void(const char* bytes, uint32_t count)>;
 
 // What Enter does with a typed line, when the editor has an enterfunc.
 enum class enteraction : uint8_t {
@@ -43,11 +46,8 @@ enum class enteraction : uint8_t {
 // For refused it writes why into message (cap bytes, GBK), which the editor
 // shows once the line is back as it was.
 constexpr int32_t entermessagecap = 160;
-using enterfunction = enteraction (*)(const char* typed, int32_t count, char* message, int32_t cap);
+using enterfunction = std::function<enteraction(const char* typed, int32_t count, char* message, int32_t cap)>;
 
-// The first byte of a two-byte character whose second byte has not arrived
-// as a character event yet; 0 for none.
-extern uint8_t pendinglead;
 
 // Brings text to the editor's tidy form: every line end CR LF, every pair
 // complete (a stray first byte is doubled), lone CRs dropped. Writes at most
@@ -55,20 +55,29 @@ extern uint8_t pendinglead;
 // so a NUL in s ends the result.
 int32_t tidytext(const char* s, int32_t n, char* out);
 
-// Shows an editor message in the left status pane and keeps it in a short
-// history; logged: whether it goes to the message log too (the position
-// line does not).
-void showeditmessage(const char* text, bool logged = true);
-// The editor's last left-pane messages, newest first (back 0), for tests and
-// diagnostics; "" beyond what was kept.
-const char* editmessage(int back);
-// "内容已满，最多999999字节" (the limit is maxtextlength): typed, pasted or
-// loaded text would not fit.
-void showtextfull();
 
-class editview : public amyview {
+// The layout's mark on a byte of the text (editor::byteflags). Letters and
+// everything else not listed here carry 0.
+namespace byteflag {
+constexpr uint8_t lead = 0x04;       // first byte of a two-byte character
+constexpr uint8_t trail = 0x08;      // its second byte
+constexpr uint8_t tab = 0x10;
+constexpr uint8_t linefeed = 0x20;
+} // namespace byteflag
+
+// What loadtext made of a file.
+enum class loadresult {
+    failed = 0,    // it could not be read; nothing changed
+    loaded = 1,
+    refused = 2,   // too large, a path too long or not a regular file; nothing changed, message shown
+};
+
+class editor : public view {
 public:
     int32_t sendfrom = 0;      // typed text not yet sent starts here
+    // The first byte of a two-byte character whose second byte has not
+    // arrived as a character event yet; 0 for none.
+    uint8_t pendinglead = 0;
     sendfunction sendfunc = nullptr;
     enterfunction enterfunc = nullptr;   // none: every typed line goes to sendfunc
     uint8_t enabled = 0;
@@ -80,7 +89,7 @@ public:
     char* text;                // textcapacity bytes; zero from length on
     char* savedtext;           // the text as last loaded or saved
     uint8_t* rxmarks;          // 1 where a received byte was placed
-    uint8_t* byteflags;        // 0x20 LF, 0x10 tab, 0x04/0x08 first/second of a pair
+    uint8_t* byteflags;        // what each byte is in the layout: the flag values below
     int32_t length = 0;
     int32_t savedlength = 0;
     int32_t linecount = 0;
@@ -96,8 +105,8 @@ public:
     int32_t curcol = 0;
     int32_t curline = 0;
 
-    editview();
-    ~editview() override;
+    editor();
+    ~editor() override;
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;
@@ -139,9 +148,8 @@ public:
     // False (and a message) when the file could not be written; the editor
     // is then unchanged.
     bool saveas(const char* path);
-    // 0 the file could not be read (nothing changed), 1 loaded, 2 too large,
-    // a path too long or not a regular file (nothing changed, message shown).
-    int loadtext(const char* path);
+    // Reads a file into the text, tidied (see loadresult).
+    loadresult loadtext(const char* path);
     void savecommand();
     void opensaveas();
     void openload();
@@ -150,7 +158,23 @@ public:
     void cutselection();
     void pasteclipboard();
 
+    // Messages. Shows one in the left status pane and keeps it in a short
+    // history; logged: whether it goes to the message log too (the position
+    // line does not).
+    void showmessage(const char* text, bool logged = true);
+    // The last left-pane messages, newest first (back 0), for tests and
+    // diagnostics; "" beyond what was kept.
+    const char* message(int back) const;
+    // "内容已满，最多999999字节" (the limit is maxtextlength): typed, pasted or
+    // loaded text would not fit.
+    void showtextfull();
+
 private:
+    static constexpr int historysize = 8;
+    static constexpr size_t messagesize = pathcapacity + 200;   // a message with a whole path in it
+    char history[historysize][messagesize] = {};
+    int historynext = 0;
+
     // Storage: text, rxmarks and byteflags are windows of windowsize bytes
     // into allocations twice that size, so dropping scrollback from the front
     // moves a pointer instead of the whole buffer.

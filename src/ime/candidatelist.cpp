@@ -1,26 +1,25 @@
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include "views/events.h"
-#include "ime/pyinput.h"
+#include "ime/imestrip.h"
 #include "views/host.h"
 #include <cstring>
-
-uint8_t candidatesshown = 0;
 
 namespace {
 constexpr size_t labelreach = 180;   // a list's labels are looked for in its first bytes
 } // namespace
 
-digiselview::digiselview(int32_t first, int32_t last) : firstdigit(first), lastdigit(last) {
+candidatelist::candidatelist(int32_t first, int32_t last, uint8_t* shown)
+    : firstdigit(first), lastdigit(last), shown(shown) {
     clearcandidates();
 }
 
-void digiselview::clearcandidates() {
+void candidatelist::clearcandidates() {
     memset(lengths, 0, sizeof lengths);
     memset(text, 0, sizeof text);
     for (int32_t d = firstdigit, i = 0; d <= lastdigit; d++) text[i++] = char('0' + d);
 }
 
-void digiselview::setcandidate(char label, const char* p, int32_t n) {
+void candidatelist::setcandidate(char label, const char* p, int32_t n) {
     int32_t d = label - '0';
     if (d < firstdigit || d > lastdigit || n < 0) return;
     char* at = static_cast<char*>(memchr(text, label, labelreach));
@@ -35,19 +34,20 @@ void digiselview::setcandidate(char label, const char* p, int32_t n) {
     lengths[d] = n;
 }
 
-void digiselview::draw() {
+void candidatelist::draw() {
+    if (!target) return;
     clearview();
     int32_t len = int32_t(strnlen(text, textsize));
     fitwidth = cellwidth;
     if (len > 0 && cellwidth * len > right - left) fitwidth = (right - left) / len;
     if (2 * fitwidth >= 2 && 2 * fitwidth <= maxcellsize) {
-        cursurface->color = 0xFF000000;
+        target->color = 0xFF000000;
         drawstring(2, 1, text, 2 * fitwidth, 24);
     }
 }
 
-bool digiselview::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, int32_t) {
-    if (!candidatesshown) {
+bool candidatelist::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, int32_t) {
+    if (!*shown) {
         clearcandidates();
         return false;
     }
@@ -75,8 +75,8 @@ bool digiselview::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, in
         for (int32_t i = 0; i < lengths[chosen] && (uint8_t(at[1 + i]) & 0x80); i++) out[n++] = at[1 + i];
     }
     for (int32_t i = 0; i < n; i++)
-        windowio.dispatch(eventchar, int32_t(int8_t(out[i])), 0, 0, 0, 0);
-    candidatesshown = 0;
+        host->dispatch(eventchar, int32_t(int8_t(out[i])), 0, 0, 0, 0);
+    *shown = 0;
     clearcandidates();
     return true;
 }

@@ -1,19 +1,20 @@
-#include "views/mybutton.h"
+#include "views/button.h"
 #include "views/events.h"
 #include "views/host.h"
-#include "draw/mysurface.h"
+#include "draw/surface.h"
 #include <cstring>
 
-void mybutton::draw() {
+void button::draw() {
+    if (!target) return;
     int32_t w = right - left, h = bottom - top;
-    cursurface->color = pressed ? 0xFF00FF00 : 0xFFFFFFFF;
+    target->color = pressed ? 0xFF00FF00 : 0xFFFFFFFF;
     fillview();
-    cursurface->color = 0xFF00FF00;
+    target->color = 0xFF00FF00;
     surfaceline(left, top, right, top);
     surfaceline(right, top, right, bottom);
     surfaceline(right, bottom, left, bottom);
     surfaceline(left, top, left, bottom);
-    cursurface->color = 0xFF000000;
+    target->color = 0xFF000000;
     int32_t len = int32_t(std::strlen(caption));
     if (len == 0) return;
     int32_t g = cellheight;
@@ -25,13 +26,13 @@ void mybutton::draw() {
     drawstring(w / 2 - (len * c) / 4, h / 2 - ch / 2, caption, c, ch);
 }
 
-buttongroup::~buttongroup() {
+buttonbar::~buttonbar() {
     for (int32_t i = 0; i < count; i++) delete buttons[i];
 }
 
-void buttongroup::addbutton(const char* caption) {
+void buttonbar::addbutton(const char* caption) {
     if (count >= maxbuttons) return;
-    mybutton* b = new mybutton;
+    button* b = new button;
     b->left = count * 144;
     b->right = b->left + 120;
     b->top = 32;
@@ -41,12 +42,12 @@ void buttongroup::addbutton(const char* caption) {
     buttons[count++] = b;
 }
 
-void buttongroup::layout(int32_t width) {
+void buttonbar::layout(int32_t width) {
     int32_t n = count;
     if (n == 0) return;
     int32_t u = n * 144 < width ? 24 : width / (6 * n);
     for (int32_t i = 0; i < n; i++) {
-        mybutton* b = buttons[i];
+        button* b = buttons[i];
         b->left = i * 6 * u;
         b->right = b->left + 5 * u;
         b->top = 32;
@@ -55,25 +56,30 @@ void buttongroup::layout(int32_t width) {
     }
 }
 
-void buttongroup::draw() {
-    for (int32_t i = 0; i < count; i++) buttons[i]->draw();
+void buttonbar::draw() {
+    // The buttons draw where the bar does.
+    for (int32_t i = 0; i < count; i++) {
+        buttons[i]->target = target;
+        buttons[i]->draw();
+    }
 }
 
-bool buttongroup::event(int32_t type, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
+bool buttonbar::event(int32_t type, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
     if (type != eventlbuttondown) return false;
     for (int32_t i = 0; i < count; i++) {
-        mybutton* b = buttons[i];
+        button* b = buttons[i];
         b->clicked = 0;
+        b->target = target;
         if (b->left < x && x < b->right && b->top <= y && y < b->bottom) {
             b->pressed = 1;
             b->clicked = 1;
             b->draw();
-            windowio.refresh();
-            windowio.holdframe();
+            host->refresh();
+            host->holdframe();
             b->pressed = 0;
             b->draw();
-            windowio.refresh();
-            if (b->clicked) windowio.dispatch(eventbutton + i, 0, 0, 0, 0, 0);
+            host->refresh();
+            if (b->clicked) host->dispatch(eventbutton + i, 0, 0, 0, 0, 0);
             return true;
         }
     }

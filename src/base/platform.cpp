@@ -1,3 +1,0 @@
-#include "base/platform.h"
-
-platform* theplatform = nullptr;

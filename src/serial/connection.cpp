@@ -1,0 +1,204 @@
+#include "serial/connection.h"
+#include "base/oserror.h"
+#include "base/portcause.h"
+#include "base/serialport.h"
+#include "base/uilock.h"
+#include "serial/opencause.h"
+#include "serial/rxtap.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+constexpr int writeslicems = 100;        // a stalled write looks at active this often
+constexpr int writestallms = 2000;       // a line that takes no byte this long fails the write
+
+// "打开串口<name>失败！" and why, for the reason err left by the open.
+void showopenfailure(statussink* status, const char* name, int err, int baud) {
+    char text[portnamecapacity + 64];
+    std::snprintf(text, sizeof text, "打开串口%.255s失败！", name);
+    std::string message = text;
+    if (err) {
+        portfault fault = serialfault(err);
+        message += opencause(fault, baud, fault == portfault::missing ? listserialports()
+                                                                      : std::vector<std::string>());
+    }
+    status->show(message.c_str(), 0);
+}
+} // namespace
+
+connection::connection() : rxbuf(new char[rxcapacity]), out(this) {}
+
+connection::~connection() {
+    {
+        uiguard guard(uilock());
+        stopwatching();
+        close();
+    }
+    {
+        std::lock_guard<std::mutex> lk(idlelock);
+        quitting = true;
+    }
+    idlewake.notify_all();
+    if (thread.joinable()) thread.join();
+    delete[] rxbuf;
+}
+
+void connection::install(int newfd, int32_t baud) {
+    {
+        std::lock_guard<std::mutex> wl(writelock);
+        std::lock_guard<std::mutex> rl(readlock);
+        fd = newfd;
+        settings.baudrate = baud;
+        rxfill = 0;
+        rxused = 0;
+        opened = 1;
+    }
+    reader.start(fd);
+    {
+        std::lock_guard<std::mutex> lk(idlelock);
+        active = 1;
+        generation++;
+    }
+    idlewake.notify_all();
+}
+
+void connection::release() {
+    // The reader lets go of the descriptor and a take waiting for bytes
+    // ends at once, a stalled write within its slice; only then is the
+    // descriptor released.
+    reader.stop();
+    std::lock_guard<std::mutex> wl(writelock);
+    std::lock_guard<std::mutex> rl(readlock);
+    if (fd >= 0) serialclose(fd);
+    fd = -1;
+    opened = 0;
+}
+
+bool opendevice(connection* s, const char* name, int* err) {
+    char path[portnamecapacity + 16];
+    std::snprintf(s->portname, sizeof s->portname, "%s", name);
+    s->opened = 0;
+    if (err) *err = 0;
+    if (std::strlen(name) >= size_t(portnamecapacity)) return false;
+    if (!portpath(name, path, sizeof path)) return false;
+    int fd = serialopen(path, openbaud);
+    if (fd < 0) {
+        if (err) *err = serialerrno();
+        return false;
+    }
+    std::lock_guard<std::mutex> wl(s->writelock);
+    std::lock_guard<std::mutex> rl(s->readlock);
+    s->fd = fd;
+    s->settings.baudrate = openbaud;
+    s->opened = 1;
+    return true;
+}
+
+bool connection::connect() {
+    uiguard guard(uilock());
+    if (!thread.joinable()) thread = std::thread(&connection::run, this);
+    stopwatching();
+    if (active.load()) close();
+    char name[configmax + 1];
+    int32_t baud = 0;
+    if (commandname[0]) {
+        std::memcpy(name, commandname, sizeof name);
+        baud = commandbaud;
+    } else if (!readconfig(configfile, name, sizeof name, &baud)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s不是普通文件", configfile);
+        status->show(text, 0);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> rl(readlock);
+        onreceive = processreceived;
+        rxfill = 0;
+        rxused = 0;
+    }
+    int err = 0;
+    if (!opendevice(this, name, &err)) {
+        showopenfailure(status, name, err, openbaud);
+        return false;
+    }
+    // The configured rate comes once the open has succeeded at the opening
+    // rate. A rate the driver refuses fails the connect: a line left at
+    // another rate than the one asked for would only show garbage.
+    int newfd = fd;
+    if (serialsetbaud(newfd, baud) < 0) {
+        err = serialerrno();
+        release();
+        showopenfailure(status, name, err, baud);
+        return false;
+    }
+    install(newfd, baud);
+    char text[portnamecapacity + 64];
+    std::snprintf(text, sizeof text, "打开串口%s成功！", portname);
+    status->show(text, 0);
+    if (link) link->connected();
+    return true;
+}
+
+void connection::setcommandport(const char* name, int32_t baud) {
+    std::snprintf(commandname, sizeof commandname, "%s", name);
+    commandbaud = baud;
+}
+
+void connection::close() {
+    if (!active.load() || !opened.load()) return;
+    opened = 0;
+    active = 0;
+    release();
+    generation++;
+    if (receivetap* t = tap.load(std::memory_order_acquire)) t->closed();
+}
+
+void connection::disconnect() {
+    uiguard guard(uilock());
+    if (!active.load() && !watching.load()) return;
+    char text[portnamecapacity + 32];
+    std::snprintf(text, sizeof text, "断开串口%s", portname);
+    stopwatching();
+    close();
+    status->show(text, 0);
+}
+
+bool connection::writewhole(const void* bytes, size_t n) {
+    if (!active.load()) {
+        errno = ENOTCONN;
+        return false;
+    }
+    std::lock_guard<std::mutex> wl(writelock);
+    const char* p = static_cast<const char*>(bytes);
+    int stalled = 0;
+    while (n > 0) {
+        if (!active.load() || fd < 0) {
+            errno = ENOTCONN;
+            return false;
+        }
+        size_t done = 0;
+        int r = serialwrite(fd, p, n, writeslicems, &done);
+        p += done;
+        n -= done;
+        if (r == 0) return true;
+        int err = serialerrno();
+        if (err == ETIMEDOUT) {
+            stalled = done > 0 ? 0 : stalled + writeslicems;
+            if (stalled < writestallms) continue;
+        }
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+void connection::queueline(const char* bytes, uint32_t count) {
+    if (!link || !link->ready()) return;
+    // The line may take its time; the caller (the window thread, or the
+    // connection's thread answering a sender) must not wait for it. After a
+    // disconnect the editor still sends here: the writer's failure report
+    // says the line did not go out instead of letting it vanish.
+    out.queue(bytes, count);
+}
