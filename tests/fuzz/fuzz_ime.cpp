@@ -70,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     p->scanpos = 0;
     p->charlist->clearcandidates();
     p->wordlist->clearcandidates();
-    candidatesshown = 0;
-    dquoteopen = 1;
-    squoteopen = 1;
+    p->candidatesshown = 0;
+    p->dquoteopen = 1;
+    p->squoteopen = 1;
     e->pendinglead = 0;
     size_t i = 0;
     while (i < size) {

@@ -4,6 +4,8 @@
 #pragma once
 #include "app/context.h"
 #include "editor/editor.h"
+#include "ime/imestrip.h"
+#include "views/button.h"
 #include "fuzzcheck.h"
 #include "platform/null/nulldesktop.h"
 #include <cstdint>
@@ -104,7 +106,7 @@ inline editor* fuzzresetedit(bool cleardir = true) {
     e->ignoremoves = 10;
     e->firstline = 0;
     e->cursortopos(0);
-    pendinglead = 0;
+    e->pendinglead = 0;
     app.ctx.win.pendingcount = 0;
     return e;
 }
