@@ -12,7 +12,8 @@ int main() {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     commandline line = parsecommandline(int(argv.size()) - 1, argv.data() + 1);
-    if (answeredearly(line)) return 0;
+    int status;
+    if (answeredearly(line, &status)) return status;
     if (line.what == commandline::bad) return usageerror(line.problem);
     // Never destroyed: the process ends inside winrun, threads still running.
     context& ctx = *new context;

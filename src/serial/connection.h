@@ -18,6 +18,7 @@
 //   both of them, so the descriptor is never released while a read or write
 //   on it is running.
 #pragma once
+#include "base/linesettings.h"
 #include "base/status.h"
 #include "serial/config.h"
 #include "serial/portreader.h"
@@ -42,14 +43,6 @@ constexpr int32_t portnamecapacity = 256;
 constexpr int32_t openbaud = 256000;          // the rate during the open
 constexpr int32_t commanddefaultbaud = 115200;       // the command line's rate when it names none
 constexpr int watchms = 250;                  // a lost port's path is tried this often
-
-// The line settings applied to the port.
-struct linesettings {
-    int32_t baudrate = 0;
-    uint8_t bytesize = 8;
-    uint8_t parity = 0;    // none
-    uint8_t stopbits = 0;  // one
-};
 
 // Where the connection meets the window (lumi's application puts its editor
 // behind it; lumi-peer needs none of it). Called with the ui lock held.
