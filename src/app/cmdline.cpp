@@ -5,18 +5,6 @@
 namespace {
 bool isoption(const char* a) { return a[0] == '-' && a[1] != 0; }
 
-bool parsebaud(const char* s, int32_t* baud) {
-    if (!*s || std::strspn(s, "0123456789") != std::strlen(s)) return false;
-    int64_t v = 0;
-    for (; *s; s++) {
-        v = v * 10 + (*s - '0');
-        if (v > INT32_MAX) return false;
-    }
-    if (v < 1) return false;
-    *baud = int32_t(v);
-    return true;
-}
-
 // A line flag at argv[*i] ("--parity even" or "--parity=even"): false when
 // a is none. Otherwise true, with the value read into *o, or *problem set.
 bool lineflagat(int argc, const char* const* argv, int* i, lineoptions* o, std::string* problem) {
@@ -115,7 +103,7 @@ commandline parsecommandline(int argc, const char* const* argv) {
     if (count == 0) return c;
     c.port = words[0];
     c.baud = commanddefaultbaud;
-    if (count == 2 && !parsebaud(words[1], &c.baud)) {
+    if (count == 2 && !readrate(words[1], &c.baud)) {
         c.what = commandline::bad;
         c.problem = std::string("波特率不对：") + words[1];
         return c;
@@ -148,8 +136,8 @@ std::string usagetext() {
            "  --dtr on|off   连接后 DTR 的电平（默认不动）\n"
            "  --rts on|off   连接后 RTS 的电平（默认不动；rtscts 时由驱动控制）\n"
            "  --eol E        回车发送的行尾：crlf、cr、lf 或 none（默认 crlf）\n"
-           "  --reset R      连接后复位：dtr、rts、dtr-rts、esp32 或 esp32-boot，\n"
-           "                 可加 :毫秒（默认 100），例如 --reset esp32:200\n"
+           "  --reset R      菜单“复位目标板”拉的线：dtr、rts、dtr-rts、esp32 或\n"
+           "                 esp32-boot，可加 :毫秒（默认 dtr:100），例如 --reset esp32:200\n"
            "  --list         列出本机的串口和它们是什么设备后退出\n"
            "  -h, --help     显示本说明后退出\n"
            "  -V, --version  显示版本后退出\n"

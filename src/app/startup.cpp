@@ -31,6 +31,7 @@ bool answeredearly(const commandline& line, int* status) {
 
 startplan takecommandline(context& ctx, const commandline& line) {
     ctx.status.log.setstream(stderr);
+    ctx.line.commandflags = line.line;
     if (!line.port.empty()) {
         ctx.line.setcommandport(line.port.c_str(), line.baud);
         ctx.options.ignoreconfigwords();

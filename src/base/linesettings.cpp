@@ -303,6 +303,19 @@ const char* lineendbytes(lineend e) {
     return "\r\n";
 }
 
+bool readrate(const char* text, int32_t* baud) {
+    if (!text || !*text) return false;
+    long long v = 0;
+    for (const char* p = text; *p; p++) {
+        if (!isdecimal(*p)) return false;
+        v = v * 10 + (*p - '0');
+        if (v > 2147483647LL) return false;
+    }
+    if (v < 1) return false;
+    *baud = int32_t(v);
+    return true;
+}
+
 int resetsteps(const resetchoice& r, resetstep* steps) {
     const linelevel keep = linelevel::keep, on = linelevel::on, off = linelevel::off;
     int n = 0;

@@ -10,9 +10,9 @@
 //   dtr=on|off          DTR at connect (not given: as the driver leaves it)
 //   rts=on|off          RTS at connect (not with rtscts: the driver drives it then)
 //   eol=crlf|cr|lf|none what Enter sends after the typed text (crlf when not given)
-//   reset=LINE[:MS]     pulse at connect: LINE is dtr, rts, dtr-rts, esp32 or
-//   reset=MS            esp32-boot; MS the pulse in ms (100 when not given);
-//                       a number alone pulses DTR
+//   reset=LINE[:MS]     what the menu's "复位目标板" pulses: LINE is dtr, rts,
+//   reset=MS            dtr-rts, esp32 or esp32-boot; MS the pulse in ms (100
+//                       when not given); a number alone pulses DTR
 // Word names and values are lowercase; only the frame word's parity letter
 // may be either case, since engineers write 8N1 as often as 8n1.
 // The command line's flags take the same values: --databits 5..8,
@@ -146,6 +146,10 @@ std::string linewordstext(const lineoptions& o);
 
 // The bytes Enter sends after the typed text: "\r\n", "\r", "\n" or "".
 const char* lineendbytes(lineend e);
+
+// A rate as typed (the port chooser, the command line): decimal digits only,
+// 1 to 2147483647. False, *baud unchanged, for anything else.
+bool readrate(const char* text, int32_t* baud);
 
 // One step of a reset: put the two lines at these levels (keep: leave it),
 // then wait waitms.

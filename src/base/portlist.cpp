@@ -14,7 +14,9 @@ std::string shown(const std::string& utf8) {
     return t;
 }
 
-std::string describe(const portentry& p) {
+} // namespace
+
+std::string portdescription(const portentry& p) {
     std::vector<std::string> parts;
     if (!p.description.empty()) {
         parts.push_back(shown(p.description));
@@ -43,8 +45,6 @@ std::string describe(const portentry& p) {
     return t;
 }
 
-} // namespace
-
 bool samedevice(const deviceidentity& a, const deviceidentity& b) {
     if (a.kind.empty() || b.kind.empty()) return true;
     return a.kind == b.kind && a.key == b.key;
@@ -64,7 +64,7 @@ int portlisttext(const std::vector<portentry>& ports, std::string* text) {
     }
     for (size_t i = 0; i < ports.size(); i++) {
         std::string line = names[i];
-        std::string what = describe(ports[i]);
+        std::string what = portdescription(ports[i]);
         if (!what.empty()) line += std::string(width - names[i].size() + 2, ' ') + what;
         *text += line + "\n";
     }

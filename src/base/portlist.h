@@ -64,6 +64,16 @@ std::vector<portentry> listports(const char* root = "");
 // system tells nothing.
 deviceidentity portidentity(int fd);
 
+// Whether a port named as lumi.txt names it (a path, COMn, a name under
+// /dev) is there now as a device, whether or not listports finds it (a
+// pseudo-terminal, a link lumi-peer made). Implemented by the platform.
+bool portpresent(const char* name);
+
+// What is known of a port, as `lumi --list` says it after the name (GBK):
+// the description (or the manufacturer and the product), "VVVV:PPPP",
+// "序列号 S", "驱动 D" and the stable name, two spaces between the parts.
+std::string portdescription(const portentry& p);
+
 // The text of `lumi --list` (GBK, one line per port, each ending in '\n'):
 // the name, padded so the descriptions line up, then what is known of it,
 // two spaces between the parts: the description (or the manufacturer and

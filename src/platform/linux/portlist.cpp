@@ -16,6 +16,7 @@
 //   /dev/serial/by-id/*              udev's links, relative ("../../ttyUSB0")
 #include "base/naturalorder.h"
 #include "base/portlist.h"
+#include "base/serialport.h"
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -31,6 +32,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr size_t pathmax = PATH_MAX;   // a device path, NUL included
 
 std::vector<std::string> entries(const std::string& dir) {
     std::vector<std::string> names;
@@ -208,4 +211,11 @@ deviceidentity portidentity(int fd) {
         if (!p.identity.kind.empty()) return p.identity;
     }
     return {"tty", number};
+}
+
+bool portpresent(const char* name) {
+    char path[pathmax];
+    if (!portpath(name, path, sizeof path)) return false;
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISCHR(st.st_mode);
 }

@@ -146,3 +146,14 @@ std::vector<portentry> listports(const char*) {
               [](const portentry& a, const portentry& b) { return naturalless(a.name, b.name); });
     return ports;
 }
+
+bool portpresent(const char* name) {
+    std::string dos = name;
+    if (dos.compare(0, 4, "\\\\.\\") == 0) dos.erase(0, 4);
+    for (const std::string& listed : listserialports())
+        if (_stricmp(listed.c_str(), dos.c_str()) == 0) return true;
+    // A port no driver entered in SERIALCOMM may still be a DOS device.
+    std::wstring w = widen(dos.c_str());
+    wchar_t target[1024];
+    return !w.empty() && QueryDosDeviceW(w.c_str(), target, 1024) != 0;
+}
