@@ -239,20 +239,21 @@ bool desktopplatform::chooseport(portchoice& choice, const portlister& rows) {
     t.item(staticclass, 0xFFFF, SS_LEFT, 7, 7, 200, 9, L"串口(&P)：");
     t.item(WC_LISTVIEWW, idlist, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 7, 18, 306,
            104);
-    t.item(staticclass, 0xFFFF, label, 7, 130, 52, 9, L"波特率(&B)：");
-    t.item(comboclass, idrate, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 62, 128, 90, 120, L"");
-    t.item(staticclass, 0xFFFF, label, 162, 130, 58, 9, L"数据位(&D)：");
-    t.item(comboclass, iddatabits, drop, 223, 128, 90, 80, L"");
-    t.item(staticclass, 0xFFFF, label, 7, 148, 52, 9, L"校验(&Y)：");
-    t.item(comboclass, idparity, drop, 62, 146, 90, 80, L"");
-    t.item(staticclass, 0xFFFF, label, 162, 148, 58, 9, L"停止位(&S)：");
-    t.item(comboclass, idstopbits, drop, 223, 146, 90, 80, L"");
-    t.item(staticclass, 0xFFFF, label, 7, 166, 52, 9, L"流控(&F)：");
-    t.item(comboclass, idflow, drop, 62, 164, 90, 80, L"");
-    t.item(staticclass, 0xFFFF, label, 7, 184, 52, 9, L"连接时DTR(&T)：");
-    t.item(comboclass, iddtr, drop, 62, 182, 90, 80, L"");
-    t.item(staticclass, 0xFFFF, label, 162, 184, 58, 9, L"连接时RTS(&R)：");
-    t.item(comboclass, idrts, drop, 223, 182, 90, 80, L"");
+    // Two columns of a label and its list: 70 + 84 and 160 + 88 units.
+    t.item(staticclass, 0xFFFF, label, 7, 130, 60, 9, L"波特率(&B)：");
+    t.item(comboclass, idrate, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 70, 128, 84, 120, L"");
+    t.item(staticclass, 0xFFFF, label, 160, 130, 62, 9, L"数据位(&D)：");
+    t.item(comboclass, iddatabits, drop, 225, 128, 88, 80, L"");
+    t.item(staticclass, 0xFFFF, label, 7, 148, 60, 9, L"校验(&Y)：");
+    t.item(comboclass, idparity, drop, 70, 146, 84, 80, L"");
+    t.item(staticclass, 0xFFFF, label, 160, 148, 62, 9, L"停止位(&S)：");
+    t.item(comboclass, idstopbits, drop, 225, 146, 88, 80, L"");
+    t.item(staticclass, 0xFFFF, label, 7, 166, 60, 9, L"流控(&F)：");
+    t.item(comboclass, idflow, drop, 70, 164, 84, 80, L"");
+    t.item(staticclass, 0xFFFF, label, 7, 184, 60, 9, L"连接时DTR(&T)：");
+    t.item(comboclass, iddtr, drop, 70, 182, 84, 80, L"");
+    t.item(staticclass, 0xFFFF, label, 160, 184, 62, 9, L"连接时RTS(&R)：");
+    t.item(comboclass, idrts, drop, 225, 182, 88, 80, L"");
     t.item(staticclass, idproblem, SS_LEFT, 7, 200, 306, 9, L"");
     t.item(buttonclass, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 203, 215, 52, 14, L"确定");
     t.item(buttonclass, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 261, 215, 52, 14, L"取消");
