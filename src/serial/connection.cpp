@@ -143,7 +143,7 @@ bool connection::connect() {
     }
     lineoptions want;
     std::string problem;
-    if (!connectoptions(this, &want, &problem)) {
+    if (!connectlineoptions(this, &want, &problem)) {
         char text[64];
         std::snprintf(text, sizeof text, "%s不是普通文件", configfile);
         status->show(text, 0);
@@ -193,7 +193,7 @@ bool connection::connect() {
     return true;
 }
 
-bool connectoptions(connection* s, lineoptions* o, std::string* problem) {
+bool connectlineoptions(connection* s, lineoptions* o, std::string* problem) {
     *o = lineoptions();
     problem->clear();
     if (!s->commandname[0] && !readlineconfig(configfile, o, problem)) return false;

@@ -211,7 +211,7 @@ bool opendevice(connection* s, const char* name, int* err = nullptr);
 // lumi.txt's words, or the flags alone when the command line named the
 // port. *problem: a wrong word of lumi.txt, or a word the flags' rtscts
 // overrode (GBK, "" when none). False when lumi.txt is not a regular file.
-bool connectoptions(connection* s, lineoptions* o, std::string* problem);
+bool connectlineoptions(connection* s, lineoptions* o, std::string* problem);
 
 // The receive processing (serial/receive.h) over the unprocessed bytes of
 // the receive buffer, shown through the link. count is not used.
