@@ -1,5 +1,9 @@
 #include "base/portchoice.h"
 
+bool operator==(const portrow& a, const portrow& b) {
+    return a.name == b.name && a.description == b.description && a.present == b.present;
+}
+
 std::vector<portrow> portrows(const std::vector<portentry>& ports, const std::string& current, bool currentthere) {
     std::vector<portrow> rows;
     bool found = current.empty();

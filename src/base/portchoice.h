@@ -30,6 +30,7 @@ struct portrow {
     std::string description;   // what the port is (GBK), as `lumi --list` says it
     bool present = true;       // false: the current port, which is not there now
 };
+bool operator==(const portrow& a, const portrow& b);
 
 // The rows for the ports there are, in their order; current (the port of the
 // choice the chooser opens with, "" for none) selects a row by its name or

@@ -45,6 +45,7 @@ struct chooser {
     GtkWidget* rts = nullptr;
     GtkWidget* problem = nullptr;
     const portlister* rows = nullptr;
+    std::vector<portrow> shown;   // what the list shows now
 };
 
 template <size_t count>
@@ -78,9 +79,13 @@ std::string selected(chooser& c) {
     return s;
 }
 
-// Fills the list from the lister and selects the row named want.
+// Fills the list from the lister and selects the row named want. A list
+// that has not changed is left alone, so a row the user is moving to with
+// the keys stays where it is.
 void fill(chooser& c, const std::string& want) {
     std::vector<portrow> rows = (*c.rows)();
+    if (!c.shown.empty() && rows == c.shown) return;
+    c.shown = rows;
     gtk_list_store_clear(c.store);
     GtkTreeSelection* sel = gtk_tree_view_get_selection(GTK_TREE_VIEW(c.list));
     for (const portrow& r : rows) {

@@ -101,6 +101,7 @@ struct chooser {
     portchoice* choice;
     const portlister* rows;
     std::vector<std::string> names;   // the names of the list's rows, in order
+    std::vector<portrow> shown;       // what the list shows now
 };
 
 template <size_t count>
@@ -123,9 +124,13 @@ std::string selected(HWND dlg, const chooser& c) {
     return i >= 0 && size_t(i) < c.names.size() ? c.names[size_t(i)] : "";
 }
 
+// Fills the list from the lister and selects the row named want; a list
+// that has not changed is left alone, the user's place in it too.
 void fill(HWND dlg, chooser& c, const std::string& want) {
     HWND list = GetDlgItem(dlg, idlist);
     std::vector<portrow> rows = (*c.rows)();
+    if (!c.shown.empty() && rows == c.shown) return;
+    c.shown = rows;
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     ListView_DeleteAllItems(list);
     c.names.clear();
@@ -257,7 +262,7 @@ bool desktopplatform::chooseport(portchoice& choice, const portlister& rows) {
     t.item(staticclass, idproblem, SS_LEFT, 7, 200, 306, 9, L"");
     t.item(buttonclass, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 203, 215, 52, 14, L"确定");
     t.item(buttonclass, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 261, 215, 52, 14, L"取消");
-    chooser c{&choice, &rows, {}};
+    chooser c{&choice, &rows, {}, {}};
     return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), dialogowner(), chooserproc, LPARAM(&c)) ==
            IDOK;
 }
