@@ -36,6 +36,10 @@ const cause causes[] = {
     {ETIMEDOUT, "对方长时间不接收"},
     {EPIPE, "连接已断开"},
     {ELOOP, "符号链接太多层"},
+    // The serial layer's answer for a control the device has not (DTR/RTS
+    // or a break on a pseudo-terminal); the C libraries' own text for it is
+    // "Unknown error" on Windows.
+    {ENOTSUP, "该串口不支持这项操作"},
 };
 
 constexpr size_t fallbackcapacity = 256;   // bytes of a converted system text, NUL included
