@@ -62,6 +62,15 @@ commandline parsecommandline(int argc, const char* const* argv) {
             c.options.logpath = path;
             continue;
         }
+        if (options && (!std::strcmp(a, "--zoom") || !std::strncmp(a, "--zoom=", 7))) {
+            const char* value = a[6] == '=' ? a + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (!value || !parsezoom(value, &c.zoom)) {
+                c.what = commandline::bad;
+                c.problem = std::string("--zoom 后面应是 75 到 300 之间的百分数") + (value ? std::string("：") + value : "");
+                return c;
+            }
+            continue;
+        }
         if (options && isoption(a)) {
             c.what = commandline::bad;
             c.problem = std::string("未知选项：") + a;
@@ -103,6 +112,7 @@ std::string usagetext() {
            "  --timestamps   每个接收行前加上时间 [时:分:秒.毫秒]\n"
            "  --hex          接收的字节显示为十六进制\n"
            "  --hex-send     按回车时把输入的十六进制当作字节发送\n"
+           "  --zoom 百分数  文字大小，75 到 300（默认 100，屏幕放大之外再放大）\n"
            "  -h, --help     显示本说明后退出\n"
            "  -V, --version  显示版本后退出\n"
            "\n"

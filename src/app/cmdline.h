@@ -11,6 +11,7 @@ struct commandline {
     int32_t baud = 0;       // with a port: its rate, 115200 when none was given
     std::string problem;    // for bad: what was wrong (GBK)
     optionset options;      // --log PATH (or --log=PATH), --timestamps, --hex, --hex-send
+    int32_t zoom = 0;       // --zoom PERCENT (or --zoom=PERCENT): the text size; 0 when not given
 };
 
 // Reads the arguments after the program's name. --help (or -h) and
@@ -19,7 +20,8 @@ struct commandline {
 // Otherwise: any other argument that begins with '-' (but "-" alone, and
 // anything after "--") is an unknown option; a third argument is one too
 // many; BAUD must be a decimal number from 1 to 2147483647. --log needs a
-// path that is not empty.
+// path that is not empty; --zoom a whole percent from 75 to 300 ("150" or
+// "150%").
 commandline parsecommandline(int argc, const char* const* argv);
 
 // The usage text (GBK, ending in a newline).
