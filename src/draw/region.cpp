@@ -39,7 +39,10 @@ bool offsurface(const surface* s, int64_t x0, int64_t y0, int64_t x1, int64_t y1
 } // namespace
 
 int32_t strokewidth(int32_t cw, int32_t ch) {
-    int32_t cell = std::min(std::abs(cw), std::abs(ch));
+    // The height says the size; a cell squeezed to less than half as wide
+    // (a long message in a short pane) keeps a thin pen, so that its
+    // strokes do not run together.
+    int32_t cell = std::min(std::abs(ch), 2 * std::abs(cw));
     return cell < 36 ? 1 : (cell + 12) / 24;
 }
 

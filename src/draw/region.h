@@ -10,7 +10,8 @@ class surface;
 
 // The width of the pen that draws a glyph in a cw x ch cell: one pixel up to
 // 35-pixel cells, then a pixel more every 24 pixels (36 -> 2, 60 -> 3), so
-// that strokes keep the weight of the 24-pixel design at every scale.
+// that strokes keep the weight of the 24-pixel design at every scale. The
+// cell's size is its height, or twice its width when that is less.
 int32_t strokewidth(int32_t cw, int32_t ch);
 
 // The largest text cell (pixels a side) any view draws text in.

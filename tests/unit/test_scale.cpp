@@ -229,8 +229,8 @@ TEST(scaletext, LineDrawnLargeMatchesTheSameLineEnlarged) {
 TEST(scaletext, PenWidthFollowsTheCell) {
     struct row {
         int32_t cw, ch, pen;
-    } rows[] = {{24, 24, 1}, {12, 24, 1}, {35, 35, 1}, {36, 36, 2}, {48, 48, 2}, {24, 48, 1},
-                {59, 59, 2}, {60, 60, 3}, {72, 72, 3}, {-48, 48, 2}, {0, 48, 1}};
+    } rows[] = {{24, 24, 1}, {12, 24, 1}, {35, 35, 1}, {36, 36, 2}, {48, 48, 2}, {24, 48, 2}, {34, 48, 2},
+                {17, 48, 1}, {12, 72, 1}, {59, 59, 2}, {60, 60, 3}, {72, 72, 3}, {-48, 48, 2}, {0, 48, 1}};
     for (const row& r : rows) EXPECT_EQ(strokewidth(r.cw, r.ch), r.pen) << r.cw << " x " << r.ch;
 
     // A pen of 2: level and upright lines are two pixels wide, the ends square.
