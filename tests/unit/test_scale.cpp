@@ -2,6 +2,7 @@
 // steps through, the layout at 1, 1.5 and 2, text drawn large against the
 // same text enlarged, the pen of large glyphs, the zoom keys, and a window
 // at large text sizes where nothing spills out of its place.
+#include "app/cmdline.h"
 #include "app/mainlayout.h"
 #include "base/textconv.h"
 #include "draw/font.h"
@@ -94,6 +95,34 @@ TEST(scalelength, ZoomWordsAndFlagsTakeAWholePercentInRange) {
     optionset early;
     readoptionwords("zoom=150 115200", &early);   // the port's place, not a word
     EXPECT_EQ(early.zoom, 0);
+}
+
+TEST(scalelength, CommandLineTakesTheTextSize) {
+    struct row {
+        std::vector<const char*> args;
+        commandline::action what;
+        int32_t zoom;
+        const char* port;
+    } rows[] = {
+        {{"--zoom", "150"}, commandline::run, 150, ""},
+        {{"--zoom=90%", "/dev/ttyUSB0"}, commandline::run, 90, "/dev/ttyUSB0"},
+        {{"COM3", "9600", "--zoom", "300"}, commandline::run, 300, "COM3"},
+        {{"--zoom"}, commandline::bad, 0, ""},
+        {{"--zoom", "20"}, commandline::bad, 0, ""},
+        {{"--zoom=", "150"}, commandline::bad, 0, ""},
+        {{"--zoom", "--hex"}, commandline::bad, 0, ""},
+        {{"--", "--zoom", "150"}, commandline::run, 0, "--zoom"},
+    };
+    for (const row& r : rows) {
+        commandline c = parsecommandline(int(r.args.size()), r.args.data());
+        EXPECT_EQ(c.what, r.what) << r.args[0] << " " << c.problem;
+        if (r.what == commandline::bad) {
+            EXPECT_NE(c.problem.find("--zoom"), std::string::npos) << c.problem;
+            continue;
+        }
+        EXPECT_EQ(c.zoom, r.zoom);
+        EXPECT_EQ(c.port, r.port);
+    }
 }
 
 // Every rectangle of the main window, built at a scale on a window that
