@@ -4,6 +4,7 @@
 #   tools/windows.sh           builds, then runs the tests under Wine and Xvfb in a fresh WINEPREFIX
 #                              (the end-to-end test also builds the Linux lumi and lumi-peer)
 #   tools/windows.sh smoke     builds, then only starts lumi.exe under Wine and Xvfb and closes it
+#   tools/windows.sh dpi       builds, then runs lumi.exe on 144- and 192-dpi desktops (tests/win32/dpi_lumi.sh)
 #   tools/windows.sh package   builds, then makes build-windows/lumi-<version>-windows-x86_64.zip
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -155,14 +156,21 @@ test)
   (cd "$out" && ctest --output-on-failure -j"$jobs" --timeout 600)
   smoke
   endtoend
+  bash "$top/tests/win32/dpi_lumi.sh" "$out" "$linux"
   bash "$top/tests/win32/package.sh" "$(package)" "$(version)"
+  ;;
+dpi)
+  build
+  linuxside
+  startwine
+  bash "$top/tests/win32/dpi_lumi.sh" "$out" "$linux"
   ;;
 package)
   build
   package
   ;;
 *)
-  echo "usage: tools/windows.sh [build|smoke|package]" >&2
+  echo "usage: tools/windows.sh [build|smoke|dpi|package]" >&2
   exit 2
   ;;
 esac

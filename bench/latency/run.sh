@@ -18,6 +18,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
 rounds=${ROUNDS:-3}
 keys=${KEYS:-200}
+# SCALE=2: lumi on a 2x screen (GDK_SCALE=2), its surface twice as large
+# each way; the places below are the 96-dpi ones times SCALE.
+k=${SCALE:-1}
+if [ "$k" != 1 ]; then export GDK_SCALE=$k; E2E_SCREEN=2560x1600x24; fi
 
 e2e_init
 g++ -O2 -o "$E2E_DIR/keylat" "$here/keylat.cpp" -lX11 -lXext -lXtst || exit 1
@@ -41,8 +45,8 @@ for delay in 0 10 30; do
   kill "$SLOW_PID"; wait "$SLOW_PID" 2>/dev/null
 done
 
-connect_x=534   # "连接" on the 850-pixel surface
-connect_y=46
+connect_x=$((534 * k))   # "连接" on the 850-pixel surface
+connect_y=$((46 * k))
 
 lumi_round() {   # $1: empty | 1mb
   lumi_start
@@ -51,7 +55,7 @@ lumi_round() {   # $1: empty | 1mb
     coproc FEED { "$E2E_DIR/feed" ascii 1000000; }
     read -r -u "${FEED[0]}" _
     lumi_click "$connect_x" "$connect_y"
-    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400)) 850 178" >&"${FEED[1]}"
+    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400 * k)) $((850 * k)) $((178 * k))" >&"${FEED[1]}"
     read -r -u "${FEED[0]}" _ || true
     wait "$FEED_PID"
   fi

@@ -20,13 +20,17 @@ source "$here/../../tests/e2e/lib.sh"
 source "$here/common.sh"
 throughput_sizes "$@"
 
+# SCALE=2: lumi on a 2x screen (GDK_SCALE=2), its surface twice as large
+# each way; the places below are the 96-dpi ones times SCALE.
+k=${SCALE:-1}
+if [ "$k" != 1 ]; then export GDK_SCALE=$k; E2E_SCREEN=2560x1600x24; fi
 e2e_init
 throughput_feed "$E2E_DIR/feed"
 
 # Button 7 ("连接") on an 850-pixel-wide surface: u = 850 / 66 = 12, the button
 # spans 7 x 6u to 7 x 6u + 5u, y 32 to 60.
-connect_x=534
-connect_y=46
+connect_x=$((534 * k))
+connect_y=$((46 * k))
 results=()
 for size in "${sizes[@]}"; do
   for kind in ascii mixed; do
@@ -36,7 +40,7 @@ for size in "${sizes[@]}"; do
     lumi_start
     lumi_click "$connect_x" "$connect_y"
     # The lower part of the editor (y 400 to 577): the last lines end there.
-    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400)) 850 178 $E2E_XVFB_PID $LUMI_WID" >&"${FEED[1]}"
+    echo "go $LUMI_PID $LUMI_X0 $((LUMI_Y0 + 400 * k)) $((850 * k)) $((178 * k)) $E2E_XVFB_PID $LUMI_WID" >&"${FEED[1]}"
     line=""
     read -r -u "${FEED[0]}" line || true
     wait "$FEED_PID" || e2e_fail "feed failed for $kind $size"
@@ -54,7 +58,7 @@ for size in "${sizes[@]}"; do
     stty -F "$slave" raw -echo
     cat "$slave" >/dev/null 2>&1 &   # it says EIO when the writer closes
     catpid=$!
-    echo "go $catpid $LUMI_X0 $((LUMI_Y0 + 400)) 850 178" >&"${FEED[1]}"
+    echo "go $catpid $LUMI_X0 $((LUMI_Y0 + 400 * k)) $((850 * k)) $((178 * k))" >&"${FEED[1]}"
     line=""
     read -r -u "${FEED[0]}" line || true
     wait "$FEED_PID"

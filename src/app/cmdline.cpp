@@ -82,6 +82,15 @@ commandline parsecommandline(int argc, const char* const* argv) {
                 continue;
             }
         }
+        if (options && (!std::strcmp(a, "--zoom") || !std::strncmp(a, "--zoom=", 7))) {
+            const char* value = a[6] == '=' ? a + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (!value || !parsezoom(value, &c.zoom)) {
+                c.what = commandline::bad;
+                c.problem = std::string("--zoom 后面应是 75 到 300 之间的百分数") + (value ? std::string("：") + value : "");
+                return c;
+            }
+            continue;
+        }
         if (options && isoption(a)) {
             c.what = commandline::bad;
             c.problem = std::string("未知选项：") + a;
@@ -139,6 +148,7 @@ std::string usagetext() {
            "  --reset R      菜单“复位目标板”拉的线：dtr、rts、dtr-rts、esp32 或\n"
            "                 esp32-boot，可加 :毫秒（默认 dtr:100），例如 --reset esp32:200\n"
            "  --list         列出本机的串口和它们是什么设备后退出\n"
+           "  --zoom 百分数  文字大小，75 到 300（默认 100，屏幕放大之外再放大）\n"
            "  -h, --help     显示本说明后退出\n"
            "  -V, --version  显示版本后退出\n"
            "\n"

@@ -1,9 +1,12 @@
 #include "app/startup.h"
 #include "app/context.h"
 #include "base/portlist.h"
+#include "base/plainfile.h"
 #include "base/textconv.h"
+#include "serial/config.h"
 #include "views/events.h"
 #include <cstdio>
+#include <vector>
 
 int usageerror(const std::string& problem) {
     std::fprintf(stderr, "lumi: %s\n\n%s", gbktoutf8(problem).c_str(), gbktoutf8(usagetext()).c_str());
@@ -29,6 +32,20 @@ bool answeredearly(const commandline& line, int* status) {
     return false;
 }
 
+// lumi.txt's zoom= word, 0 when the file or the word is missing or wrong.
+static int32_t configzoom() {
+    plainopen why;
+    int fd = openplainread(configfile, &why);
+    if (fd < 0) return 0;
+    std::vector<char> text(configmax + 1, 0);
+    long n = readplain(fd, text.data(), configmax);
+    closeplain(fd);
+    if (n <= 0) return 0;
+    optionset o;
+    readoptionwords(text.data(), &o);
+    return o.zoom;
+}
+
 startplan takecommandline(context& ctx, const commandline& line) {
     ctx.status.log.setstream(stderr);
     ctx.line.commandflags = line.line;
@@ -36,6 +53,11 @@ startplan takecommandline(context& ctx, const commandline& line) {
         ctx.line.setcommandport(line.port.c_str(), line.baud);
         ctx.options.ignoreconfigwords();
     }
+    // The text size is needed before the window is built: lumi.txt is read
+    // for it now, unless the command line says it or names the port (then
+    // lumi.txt is not read at all).
+    int32_t zoom = line.zoom != 0 ? line.zoom : line.port.empty() ? configzoom() : 0;
+    if (zoom != 0) ctx.layout.setzoom(zoom);
     return startplan{line.options, !line.port.empty()};
 }
 

@@ -21,8 +21,9 @@ struct startplan {
 };
 
 // Takes a good command line into the context (the message log on standard
-// error, the port the window starts with) and answers what is left for
-// atstart.
+// error, the port the window starts with, the text size of --zoom or of
+// lumi.txt's zoom=) and answers what is left for atstart. Before the window
+// is built.
 startplan takecommandline(context& ctx, const commandline& line);
 // Once the window is there: the command line's options, and with a port on
 // it, a connect as "连接" would make.

@@ -57,7 +57,7 @@ void statusbar::draw(const char* text, int left) {
         int32_t l = strip.left, r = strip.right, t = strip.top, b = strip.bottom;
         int32_t s = l + (2 * (r - l)) / 3;
         leftpane = region{l, t, s, b, strip.target};
-        rightpane = region{s + 2, t, r, b, strip.target};
+        rightpane = region{s + strip.px(2), t, r, b, strip.target};
         placed = true;
         leftpane.clearview();
         rightpane.clearview();
@@ -66,17 +66,18 @@ void statusbar::draw(const char* text, int left) {
     if (!p->target) return;
     size_t len = std::strlen(text);
     int32_t n = int32_t(len / 2);
-    int32_t w = 24;
+    int32_t cell = p->px(24), edge = p->px(1);
+    int32_t w = cell;
     if (n != 0) {
         w = (p->right - p->left) / n;
-        if (w > 24) w = 24;
+        if (w > cell) w = cell;
     }
     p->clearview();
     if (w >= 2) {
-        int32_t x = 1;
+        int32_t x = edge;
         size_t k = 0;
         while (k < len) {
-            p->drawchar(x, 1, text + k, w, 24);
+            p->drawchar(x, edge, text + k, w, cell);
             if (uint8_t(text[k]) >= 0x80) { x += w; k += 2; }
             else { x += w / 2; k += 1; }
         }

@@ -89,6 +89,17 @@ void window::onmousewheel(int32_t sx, int32_t sy, int32_t flags, int32_t delta) 
     dispatch(eventmousewheel, sx, sy, flags, delta, 0);
 }
 
+// The text-size keys, with Ctrl: = (or +) larger, - smaller, 0 back to 100 %,
+// on the main keys or the keypad. 1, -1 and 0 for them; none otherwise.
+static bool zoomkey(int32_t vk, int32_t* step) {
+    switch (vk) {
+    case vkplus: case vkadd: *step = 1; return true;
+    case vkminus: case vksubtract: *step = -1; return true;
+    case '0': case vknumpad0: *step = 0; return true;
+    default: return false;
+    }
+}
+
 void window::onkeydown(int32_t vk, int32_t repeat, int32_t keyflags, int32_t ctrlstate) {
     uiguard guard(uilock());
     if (vk == vkshift && keyflags == rightshiftflags) {
@@ -96,6 +107,12 @@ void window::onkeydown(int32_t vk, int32_t repeat, int32_t keyflags, int32_t ctr
         return;
     }
     rshiftdown = 0;
+    int32_t step;
+    if (ctrlstate < 0 && owner && zoomkey(vk, &step)) {
+        int32_t zoom = surface.scale.zoom;
+        owner->layout.setzoom(step == 0 ? 100 : zoomstep(zoom, step > 0));
+        return;
+    }
     dispatch(eventkeydown, vk, keyflags, repeat, ctrlstate, 0);
 }
 

@@ -38,6 +38,16 @@ bool offsurface(const surface* s, int64_t x0, int64_t y0, int64_t x1, int64_t y1
 }
 } // namespace
 
+int32_t strokewidth(int32_t cw, int32_t ch) {
+    // The height says the size; a cell squeezed to less than half as wide
+    // (a long message in a short pane) keeps a thin pen, so that its
+    // strokes do not run together.
+    int32_t cell = std::min(std::abs(ch), 2 * std::abs(cw));
+    return cell < 36 ? 1 : (cell + 12) / 24;
+}
+
+int32_t region::px(int32_t length) const { return target ? target->scale.px(length) : length; }
+
 void region::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     if (!target) return;
     surface* s = target;
@@ -65,6 +75,37 @@ void region::drawline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         return;
     int32_t l = left, t = top;
     walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) { s->putpixel(l + x, t + y, c); });
+}
+
+void region::penline(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t pen) {
+    if (pen <= 1) {
+        drawline(x1, y1, x2, y2);
+        return;
+    }
+    if (!target) return;
+    surface* s = target;
+    uint32_t c = s->color;
+    int32_t back = (pen - 1) / 2;
+    int32_t l = left - back, t = top - back;
+    if (offsurface(s, int64_t(l) + std::min(x1, x2), int64_t(t) + std::min(y1, y2),
+                   int64_t(l) + std::max(x1, x2) + pen - 1, int64_t(t) + std::max(y1, y2) + pen - 1))
+        return;
+    auto square = [&](int32_t x, int32_t y) {
+        for (int32_t j = 0; j < pen; j++)
+            for (int32_t i = 0; i < pen; i++) s->putpixel(l + x + i, t + y + j, c);
+    };
+    square(x1, y1);
+    square(x2, y2);
+    // Across the line is up and down for a line nearer level, sideways for
+    // one nearer upright: each point of the walk widens to pen pixels there.
+    if (std::abs(x2 - x1) >= std::abs(y2 - y1))
+        walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+            for (int32_t j = 0; j < pen; j++) s->putpixel(l + x, t + y + j, c);
+        });
+    else
+        walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
+            for (int32_t i = 0; i < pen; i++) s->putpixel(l + x + i, t + y, c);
+        });
 }
 
 void region::surfaceline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -130,10 +171,13 @@ void region::clearview() {
     target->color = 0xFFFFFFFF;
     fillview();
     target->color = 0xFFFFFF00;
-    drawthickline(0, 0, w, 0);
-    drawthickline(0, h, w, h);
-    drawthickline(0, 0, 0, h);
-    drawthickline(w, 0, w, h);
+    // A wider frame at a larger scale grows inwards, line by line.
+    for (int32_t i = 0, n = target->scale.line(); i < n; i++) {
+        drawthickline(0, i, w, i);
+        drawthickline(0, h - i, w, h - i);
+        drawthickline(i, 0, i, h);
+        drawthickline(w - i, 0, w - i, h);
+    }
     target->color = 0xFF000000;
 }
 
@@ -156,6 +200,7 @@ void region::drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32
                    cy0 + std::max(ch, 0) + 1))
         return;
     const uint8_t* end = fontglyphs + fontbytes;
+    int32_t pen = strokewidth(cw, ch);
     auto mapx = [&](int v) { return int32_t(x + double(v) * cw / 128.0 + 0.5); };
     auto mapy = [&](int v) { return int32_t(y + double(v) * ch / 128.0 + 0.5); };
     const uint8_t* p = g;
@@ -169,7 +214,9 @@ void region::drawglyph(int32_t x, int32_t y, const uint8_t* g, int32_t cw, int32
         bool glyphend = false;
         while (p + 2 <= end) {
             int32_t qx = mapx(p[0] >> 1), qy = mapy(p[1] >> 1);
-            drawline(qx, qy, px, py);     // later point to earlier point
+            // later point to earlier point
+            if (pen == 1) drawline(qx, qy, px, py);
+            else penline(qx, qy, px, py, pen);
             px = qx;
             py = qy;
             bool strokeend = p[0] & 1;

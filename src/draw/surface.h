@@ -2,6 +2,7 @@
 // Everything on screen ends as putpixel on the surface a region draws on;
 // the platform only copies `pixels` to the screen.
 #pragma once
+#include "draw/scale.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -17,6 +18,9 @@ public:
     uint8_t* drawnrows = nullptr;
     int32_t penwidth = 1;
     uint32_t color = 0xFF000000;
+    // How large the picture is drawn: the views lay themselves out and draw
+    // their texts and lines at this scale (region::px). Kept by resize.
+    ::scale scale;
 
     // 200 x 200 opaque white, black pen of width 1; binds the built-in font.
     surface();

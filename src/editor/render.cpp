@@ -8,7 +8,9 @@
 #include <cstring>
 
 namespace {
-constexpr int32_t markercols = 300;
+// Columns of a row that can carry a mark: a wide screen at the smallest text
+// size holds about 430 columns.
+constexpr int32_t markercols = 1024;
 uint8_t markers[markercols];   // columns of the row being drawn that get a box
 
 inline void mark(int32_t c) {
@@ -27,7 +29,7 @@ void editor::draw() {
     if (linecount > viewrows) {
         int32_t pos = int32_t(double(firstline) / double(linecount - viewrows) * double(bottom - top));
         target->color = 0x6400FF00;
-        for (int32_t y = pos - 15; y <= pos + pitch; y++) drawline(wrapcols * cellw, y, (wrapcols + 1) * cellw, y);
+        for (int32_t y = pos - px(15); y <= pos + pitch; y++) drawline(wrapcols * cellw, y, (wrapcols + 1) * cellw, y);
     }
     target->penwidth = 0;
     showposition();

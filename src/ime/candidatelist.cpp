@@ -42,7 +42,7 @@ void candidatelist::draw() {
     if (len > 0 && cellwidth * len > right - left) fitwidth = (right - left) / len;
     if (2 * fitwidth >= 2 && 2 * fitwidth <= maxcellsize) {
         target->color = 0xFF000000;
-        drawstring(2, 1, text, 2 * fitwidth, 24);
+        drawstring(px(2), px(1), text, 2 * fitwidth, px(24));
     }
 }
 
@@ -61,7 +61,7 @@ bool candidatelist::event(int32_t type, int32_t a, int32_t b, int32_t, int32_t, 
             const char* at = static_cast<const char*>(memchr(text, '0' + d, textsize));
             if (!at) continue;
             int32_t s = int32_t(at - text), e = s + 1 + lengths[d];
-            if (fitwidth * s + 2 < dx && dx < fitwidth * e + 2) chosen = d;
+            if (fitwidth * s + px(2) < dx && dx < fitwidth * e + px(2)) chosen = d;
         }
     } else if (type == eventchar) {
         if (a >= '0' + firstdigit && a <= '0' + lastdigit) chosen = a - '0';

@@ -68,18 +68,18 @@ imestrip::~imestrip() {
 
 void imestrip::layoutcandidates() {
     int32_t w = right;
-    top = 60;
-    bottom = 90;
-    cellsize = 24;
+    top = px(60);
+    bottom = px(90);
+    cellsize = px(24);
     int32_t b = w / 5 + (w - w / 5) / 2;
     charlist->left = w / 5;
     charlist->right = b - 1;
     wordlist->left = b;
     wordlist->right = w;
     for (candidatelist* l : {charlist, wordlist}) {
-        l->top = 60;
-        l->bottom = 90;
-        l->cellwidth = 12;
+        l->top = px(60);
+        l->bottom = px(90);
+        l->cellwidth = px(12);
     }
 }
 
@@ -92,10 +92,11 @@ void imestrip::draw() {
     wordlist->draw();
     cellsize = charlist->left / 10;
     if (cellsize >= 2 && cellsize <= maxcellsize) {
-        drawstring(1, 1, modename(mode), cellsize, 24);
+        int32_t edge = px(1), height = px(24);
+        drawstring(edge, edge, modename(mode), cellsize, height);
         target->color = 0xFF000000;
-        drawstring(cellsize * 50 / 24, 1, fullwidth ? "全角" : "半角", cellsize, 24);
-        drawstring(5 * cellsize, 1, composition, cellsize, 24);
+        drawstring(cellsize * 50 / 24, edge, fullwidth ? "全角" : "半角", cellsize, height);
+        drawstring(5 * cellsize, edge, composition, cellsize, height);
     }
 }
 
@@ -131,12 +132,13 @@ bool imestrip::lookupafterletter(int32_t type, int32_t b, int32_t c, int32_t d, 
 bool imestrip::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) {
     if (type == eventlbuttondown) {
         int32_t dx = a - left, dy = b - top, m = cellsize;
-        if (dy >= 2 && dy <= 24 && m * 50 / 24 < dx && dx < m * 98 / 24) {
+        bool level = dy >= px(2) && dy <= px(24);   // the labels' row
+        if (level && m * 50 / 24 < dx && dx < m * 98 / 24) {
             fullwidth = !fullwidth;
             draw();
             return true;
         }
-        if (dy >= 2 && dy <= 24 && m / 24 < dx && dx < 2 * m) {
+        if (level && m / 24 < dx && dx < 2 * m) {
             nextmode();
             draw();
             return true;

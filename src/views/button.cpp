@@ -10,16 +10,20 @@ void button::draw() {
     target->color = pressed ? 0xFF00FF00 : 0xFFFFFFFF;
     fillview();
     target->color = 0xFF00FF00;
-    surfaceline(left, top, right, top);
-    surfaceline(right, top, right, bottom);
-    surfaceline(right, bottom, left, bottom);
-    surfaceline(left, top, left, bottom);
+    // The frame is a one-pixel line of the design: wider at a larger scale,
+    // growing inwards.
+    for (int32_t i = 0, n = target->scale.line(); i < n; i++) {
+        surfaceline(left + i, top + i, right - i, top + i);
+        surfaceline(right - i, top + i, right - i, bottom - i);
+        surfaceline(right - i, bottom - i, left + i, bottom - i);
+        surfaceline(left + i, top + i, left + i, bottom - i);
+    }
     target->color = 0xFF000000;
     int32_t len = int32_t(std::strlen(caption));
     if (len == 0) return;
     int32_t g = cellheight;
     int32_t c = g;
-    if (g * len / 2 > w - 2) c = (2 * w - 4) / len;
+    if (g * len / 2 > w - px(2)) c = (2 * w - px(4)) / len;
     if (c < 2 || c > maxcellsize) return;
     int32_t ch = g == 0 ? c : g;
     if (ch < 2 || ch > maxcellsize) return;
@@ -45,14 +49,17 @@ void buttonbar::addbutton(const char* caption) {
 void buttonbar::layout(int32_t width) {
     int32_t n = count;
     if (n == 0) return;
-    int32_t u = n * 144 < width ? 24 : width / (6 * n);
+    // A button is five units wide on a pitch of six; a unit is 24 pixels of
+    // the design while the bar fits the width.
+    int32_t unit = px(24);
+    int32_t u = n * 6 * unit < width ? unit : width / (6 * n);
     for (int32_t i = 0; i < n; i++) {
         button* b = buttons[i];
         b->left = i * 6 * u;
         b->right = b->left + 5 * u;
-        b->top = 32;
-        b->bottom = 60;
-        b->cellheight = 24;
+        b->top = px(32);
+        b->bottom = px(60);
+        b->cellheight = px(24);
     }
 }
 

@@ -28,8 +28,9 @@ public:
 
     // Adds a button at the end; ignored when the bar is full.
     void addbutton(const char* caption);
-    // Places the buttons across a width: 120 wide on a pitch of 144 while that
-    // fits, otherwise shrunk in proportion.
+    // Places the buttons across a width: 120 wide on a pitch of 144 (pixels of
+    // the design, at the bar's scale) while that fits, otherwise shrunk in
+    // proportion. The bar must be on its surface first.
     void layout(int32_t width);
     void draw() override;
     // A click on a button flashes it and raises 300 + its index.

@@ -37,7 +37,7 @@ enum vkcode : int32_t {
     vkcontrol = 17, vkmenu = 18, vkpause = 19, vkcapital = 20, vkescape = 27, vkspace = 32,
     vkprior = 33, vknext = 34, vkend = 35, vkhome = 36, vkleft = 37, vkup = 38, vkright = 39,
     vkdown = 40, vkselect = 41, vkexecute = 43, vksnapshot = 44, vkinsert = 45, vkdelete = 46,
-    vkhelp = 47, vklwin = 91, vkrwin = 92, vkapps = 93, vknumpad0 = 96, vkmultiply = 106,
+    vkhelp = 47, vklwin = 91, vkrwin = 92, vkapps = 93, vknumpad0 = 96, vkmultiply = 106, vkadd = 107, vksubtract = 109,
     vkf1 = 112, vknumlock = 144, vkscroll = 145,
     vksemicolon = 186, vkplus = 187, vkcomma = 188, vkminus = 189, vkperiod = 190,
     vkslash = 191, vkbackquote = 192, vkopenbracket = 219, vkbackslash = 220,

@@ -1,5 +1,6 @@
 // The whole window built as start-up builds it, on the null desktop, for
-// tests: a context of its own, laid out on a w x h client area. Destroying
+// tests: a context of its own, laid out on a w x h client area (at a scale,
+// when one is given). Destroying
 // the start closes its port, ends its threads and frees everything.
 #pragma once
 #include "app/context.h"
@@ -11,7 +12,10 @@ using headless = nulldesktop;
 struct teststart {
     nulldesktop desktop;
     context ctx{&desktop};
-    explicit teststart(int w = 850, int h = 578) { ctx.layout.build(w, h); }
+    explicit teststart(int w = 850, int h = 578, const scale& sc = scale{}) {
+        ctx.layout.rescale(sc);
+        ctx.layout.build(w, h);
+    }
     window& win() { return ctx.win; }
     editor& edit() { return *ctx.win.edit; }
 };

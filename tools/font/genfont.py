@@ -7,7 +7,8 @@ scipy, PIL and skimage). The output depends only on the installed source
 packages, so a second run writes the same bytes.
 
 Glyphs are polylines on a 128 x 128 grid, y down. Where each range comes from:
-  hanzi            stroke medians of the npm package hanzi-writer-data
+  hanzi            stroke medians of the npm package hanzi-writer-data, their
+                   ends carried on to where the same data's outlines end
   ASCII            Hershey simplex Roman (futural.jhf)
   full-width A3xx  the ASCII glyph, centred in the whole square
   Greek, Cyrillic  Hershey Greek (greek.jhf) and Cyrillic (cyrillic.jhf) letters
@@ -21,6 +22,7 @@ Glyphs are polylines on a 128 x 128 grid, y down. Where each range comes from:
 import json
 import math
 import os
+import re
 import struct
 import sys
 import unicodedata
@@ -155,12 +157,101 @@ def ellipse(cx, cy, rx, ry, n=24, a0=0.0, a1=2 * math.pi):
 # --------------------------------------------------------------------------
 # Hanzi: stroke medians, 1024 units, y up with the baseline at 900.
 
+def outline(path, steps=8):
+    """The closed polygons of an SVG path made of M, L, Q, C and Z, the curves
+    cut into `steps` straight pieces each."""
+    toks = re.findall(r'[MLQCZ]|-?\d+(?:\.\d+)?', path)
+    polys, cur, pos, cmd, i = [], [], (0.0, 0.0), None, 0
+    while i < len(toks):
+        if toks[i] in 'MLQCZ':
+            cmd = toks[i]
+            i += 1
+            if cmd == 'Z':
+                if cur:
+                    polys.append(cur)
+                cur = []
+            continue
+        n = {'M': 2, 'L': 2, 'Q': 4, 'C': 6}[cmd]
+        v = [float(t) for t in toks[i:i + n]]
+        i += n
+        if cmd == 'M':
+            if cur:
+                polys.append(cur)
+            cur = [(v[0], v[1])]
+        elif cmd == 'L':
+            cur.append((v[0], v[1]))
+        else:
+            x0, y0 = pos
+            for k in range(1, steps + 1):
+                u = k / steps
+                w = 1 - u
+                if cmd == 'Q':
+                    cur.append((w * w * x0 + 2 * w * u * v[0] + u * u * v[2],
+                                w * w * y0 + 2 * w * u * v[1] + u * u * v[3]))
+                else:
+                    cur.append((w ** 3 * x0 + 3 * w * w * u * v[0] + 3 * w * u * u * v[2] + u ** 3 * v[4],
+                                w ** 3 * y0 + 3 * w * w * u * v[1] + 3 * w * u * u * v[3] + u ** 3 * v[5]))
+        pos = (v[-2], v[-1])
+    if cur:
+        polys.append(cur)
+    return polys
+
+
+def inked(p, polys):
+    """Whether point p lies inside any of the polygons (each on its own: the
+    strokes of a character overlap)."""
+    x, y = p
+    for poly in polys:
+        c = False
+        for k in range(len(poly)):
+            (x1, y1), (x2, y2) = poly[k - 1], poly[k]
+            if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
+                c = not c
+        if c:
+            return True
+    return False
+
+
+REACH_STEP = 2.0     # units of the 1024 box between looks along the way out
+REACH_MAX = 96.0     # never further than this past the median's end
+REACH_INSET = 20.0   # stop short of the ink's edge by about half a stroke: the line is the stroke's middle
+
+
+def reach(med, polys):
+    """The median with one point more past its last, along the direction it
+    ends in, where the character's ink ends less REACH_INSET. The medians
+    stop inside their strokes, short of the outline's end and short of the
+    stroke they meet at a corner; drawn at large sizes that leaves gaps where
+    the font has ink. polys: all of the character's stroke outlines."""
+    ex, ey = med[-1]
+    # The direction over the last 40 units or more: a median's last piece
+    # may be a short kink.
+    k = len(med) - 2
+    while k > 0 and math.hypot(ex - med[k][0], ey - med[k][1]) < 40:
+        k -= 1
+    dx, dy = ex - med[k][0], ey - med[k][1]
+    n = math.hypot(dx, dy)
+    if n == 0 or not inked((ex, ey), polys):
+        return med
+    dx, dy = dx / n, dy / n
+    t = 0.0
+    while t < REACH_MAX and inked((ex + (t + REACH_STEP) * dx, ey + (t + REACH_STEP) * dy), polys):
+        t += REACH_STEP
+    t -= REACH_INSET
+    if t <= 0:
+        return med
+    return med + [(ex + t * dx, ey + t * dy)]
+
+
 def hanzi(ch):
     path = os.path.join(MEDIANS, ch + '.json')
     with open(path, encoding='utf-8') as f:
         data = json.load(f)
+    ink = [p for s in data['strokes'] for p in outline(s)]
     strokes = []
     for med in data['medians']:
+        med = [(float(x), float(y)) for x, y in med]
+        med = reach(reach(med, ink)[::-1], ink)[::-1]
         strokes.append([(x * 128.0 / 1024.0, (900 - y) * 128.0 / 1024.0) for x, y in med])
     return strokes
 

@@ -1,7 +1,15 @@
 // The main window on GTK 3: one top-level window whose whole client area is a
-// GtkDrawingArea showing the surface 1:1, the options, the line's commands
-// and the About entry in its header-bar menu, and the translation of GDK
-// input into the drawing window's handlers.
+// GtkDrawingArea showing the surface 1:1 in device pixels, the options, the
+// text size, the line's commands and the About entry in its header-bar menu,
+// and the translation of GDK input into the drawing window's handlers.
+//
+// Sizes: GTK measures a window in its own units, each `devicescale` device
+// pixels wide (GDK_SCALE, the desktop's scale factor). The surface has the
+// area's size in device pixels and is handed to cairo with that device
+// scale, so that nothing enlarges it: a 2x screen gets strokes drawn two
+// pixels wide, not a blurred enlargement. The layout's scale is the device
+// scale times the desktop's text scale (Xft.dpi, GDK_DPI_SCALE) times the
+// user's text size.
 //
 // Threads: every GTK call happens on the window thread (the one that runs
 // gtkrun). Other threads reach this file only through present(), which then
@@ -15,6 +23,7 @@
 #include "platform/gtk/gtktitle.h"
 #include "base/platform.h"
 #include "draw/damage.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <gtk/gtk.h>
@@ -39,6 +48,9 @@ const char* programversion = "";
 // the changes are taken, so a presentation drawn after that wakes it again
 // and is not lost.
 presenter show;
+
+// Device pixels per GTK unit of the drawing area (1 on a plain screen).
+int devicescale = 1;
 
 keytracker keys;
 double scrollrest = 0;                // smooth scrolling not yet a whole notch
@@ -74,9 +86,13 @@ void paintsurface(cairo_t* cr) {
         return;
     cairo_surface_t* image = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(s.pixels), CAIRO_FORMAT_RGB24, s.width, s.height, s.width * 4);
+    // The surface's pixels are device pixels: one of them lands on one of
+    // the window's, whatever GTK's unit is.
+    cairo_surface_set_device_scale(image, devicescale, devicescale);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, image, 0, 0);
-    cairo_rectangle(cr, 0, 0, s.width, s.height);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, double(s.width) / devicescale, double(s.height) / devicescale);
     cairo_fill(cr);
     // Nothing of cairo's may keep reading the pixels after the lock is let go.
     cairo_set_source_rgb(cr, 0, 0, 0);
@@ -84,10 +100,18 @@ void paintsurface(cairo_t* cr) {
     cairo_surface_destroy(image);
 }
 
+// A changed rectangle of the surface (device pixels) in GTK's units,
+// widened to whole units.
+cairo_rectangle_int_t inunits(const damagerect& r) {
+    int k = devicescale;
+    int x0 = r.x / k, y0 = r.y / k, x1 = (r.x + r.w + k - 1) / k, y1 = (r.y + r.h + k - 1) / k;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void queuechanges(const damagelist& d) {
     for (int32_t i = 0; i < d.count; i++) {
-        const damagerect& r = d.rects[i];
-        gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
+        cairo_rectangle_int_t r = inunits(d.rects[i]);
+        gtk_widget_queue_draw_area(area, r.x, r.y, r.width, r.height);
     }
 }
 
@@ -110,10 +134,9 @@ gboolean ondraw(GtkWidget*, cairo_t* cr, gpointer) {
         }
     cairo_rectangle_list_destroy(clip);
     for (int32_t i = 0; i < d.count; i++) {
-        const damagerect& r = d.rects[i];
-        cairo_rectangle_int_t c = {r.x, r.y, r.w, r.h};
+        cairo_rectangle_int_t c = inunits(d.rects[i]);
         if (cairo_region_contains_rectangle(inside, &c) != CAIRO_REGION_OVERLAP_IN)
-            gtk_widget_queue_draw_area(area, r.x, r.y, r.w, r.h);
+            gtk_widget_queue_draw_area(area, c.x, c.y, c.width, c.height);
     }
     cairo_region_destroy(inside);
     paintsurface(cr);
@@ -143,7 +166,9 @@ void paintnow() {
     }
     cairo_region_t* changed = cairo_region_create();
     for (int32_t i = 0; i < d.count; i++) {
-        cairo_rectangle_int_t r = {x + d.rects[i].x, y + d.rects[i].y, d.rects[i].w, d.rects[i].h};
+        cairo_rectangle_int_t r = inunits(d.rects[i]);
+        r.x += x;
+        r.y += y;
         cairo_region_union_rectangle(changed, &r);
     }
     GdkDrawingContext* ctx = gdk_window_begin_draw_frame(top, changed);
@@ -202,8 +227,27 @@ gboolean pacedwake(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+// The smallest size the drawing area takes, for the scale in use (the
+// layout's minimumsize in GTK's units); set again when the scale changed, by
+// a text-size key or the menu, since the last look.
+scale minimumfor{0, 0};   // none yet
+void keepminimum() {
+    if (!area) return;
+    scale sc;
+    {
+        uiguard guard(uilock());
+        sc = show.win->surface.scale;
+    }
+    if (sc == minimumfor) return;
+    minimumfor = sc;
+    int32_t w, h;
+    minimumsize(sc, &w, &h);
+    gtk_widget_set_size_request(area, (w + devicescale - 1) / devicescale, (h + devicescale - 1) / devicescale);
+}
+
 gboolean repaint(gpointer) {
     queuepaint();
+    keepminimum();
     return G_SOURCE_CONTINUE;
 }
 
@@ -234,14 +278,14 @@ gboolean onbutton(GtkWidget*, GdkEventButton* ev, gpointer) {
     firstclicktime = ev->time;
     firstclickx = ev->x;
     firstclicky = ev->y;
-    show.win->onlbuttondown(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
+    show.win->onlbuttondown(int32_t(std::floor(ev->x * devicescale)), int32_t(std::floor(ev->y * devicescale)),
                            mouseflags(ev->state | GDK_BUTTON1_MASK));
     return TRUE;
 }
 
 gboolean onmotion(GtkWidget*, GdkEventMotion* ev, gpointer) {
     if (desktopbusy()) return TRUE;
-    show.win->onmousemove(int32_t(std::floor(ev->x)), int32_t(std::floor(ev->y)),
+    show.win->onmousemove(int32_t(std::floor(ev->x * devicescale)), int32_t(std::floor(ev->y * devicescale)),
                          mouseflags(ev->state));
     return TRUE;
 }
@@ -263,7 +307,7 @@ gboolean onscroll(GtkWidget*, GdkEventScroll* ev, gpointer) {
     }
     default: return TRUE;
     }
-    int32_t sx = int32_t(std::floor(ev->x_root)), sy = int32_t(std::floor(ev->y_root));
+    int32_t sx = int32_t(std::floor(ev->x_root * devicescale)), sy = int32_t(std::floor(ev->y_root * devicescale));
     for (; notches > 0; notches--) show.win->onmousewheel(sx, sy, mouseflags(ev->state), 120);
     for (; notches < 0; notches++) show.win->onmousewheel(sx, sy, mouseflags(ev->state), -120);
     return TRUE;
@@ -323,10 +367,39 @@ gboolean onfocusout(GtkWidget*, GdkEventFocus*, gpointer) {
     return FALSE;
 }
 
+// The layout's scale on this screen: the device scale, the desktop's text
+// scale (GDK's font resolution: Xft.dpi and GDK_DPI_SCALE, 96 when it sets
+// none) and the user's text size, which stays as it is.
+scale screenscale() {
+    scale sc = show.win->surface.scale;
+    double resolution = gdk_screen_get_resolution(gdk_screen_get_default());
+    if (resolution <= 0) resolution = 96;
+    sc.dpi = int32_t(std::lround(devicescale * resolution));
+    if (sc.dpi < 24) sc.dpi = 24;
+    return sc;
+}
+
 void onallocate(GtkWidget*, GdkRectangle* a, gpointer) {
     // The window is still being laid out; its next frame shows the result.
-    if (show.resize(a->width, a->height)) gtk_widget_queue_draw(area);
+    if (show.resize(a->width * devicescale, a->height * devicescale)) gtk_widget_queue_draw(area);
 }
+
+// The window moved to a screen of another scale factor, or the desktop's
+// text scale changed: everything is laid out at the new scale, on a surface
+// of the area's new size in device pixels.
+void onscalechange() {
+    if (!area) return;
+    devicescale = std::max(1, gtk_widget_get_scale_factor(area));
+    show.app->layout.rescale(screenscale());
+    minimumfor = scale{0, 0};
+    keepminimum();
+    GtkAllocation a;
+    gtk_widget_get_allocation(area, &a);
+    show.resize(a.width * devicescale, a.height * devicescale);
+    gtk_widget_queue_draw(area);
+}
+
+void onscalefactor(GObject*, GParamSpec*, gpointer) { onscalechange(); }
 
 gboolean onclose(GtkWidget*, GdkEvent*, gpointer) {
     // A question of ours is already open: it is answered first.
@@ -395,10 +468,33 @@ void onchooseport(GtkMenuItem*, gpointer) { show.app->commands.chooseport(); }
 void onreset(GtkMenuItem*, gpointer) { show.app->commands.reset(); }
 void onbreak(GtkMenuItem*, gpointer) { show.app->commands.sendbreak(); }
 
+// The text size's submenu: larger, smaller and 100 % (the keys' commands,
+// their keys shown beside them), then every step with a mark at the size in
+// use.
+struct zoomitem {
+    int32_t zoom;        // a size; 0 for the commands below
+    int step;            // 1 larger, -1 smaller, 0 back to 100 %
+    GtkWidget* item;
+};
+zoomitem zoomitems[sizeof zoomsteps / sizeof zoomsteps[0]];
+
+void onzoomcommand(GtkMenuItem*, gpointer data) {
+    int step = GPOINTER_TO_INT(data);
+    int32_t zoom = show.win->surface.scale.zoom;
+    show.app->layout.setzoom(step == 0 ? 100 : zoomstep(zoom, step > 0));
+}
+
+void onzoomitem(GtkCheckMenuItem* item, gpointer data) {
+    if (markingoptions || !gtk_check_menu_item_get_active(item)) return;
+    show.app->layout.setzoom(static_cast<const zoomitem*>(data)->zoom);
+}
+
 void onmenushow(GtkWidget*, gpointer) {
     markingoptions = true;
     for (optionitem& o : optionitems)
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(o.item), show.app->options.on(o.kind));
+    for (zoomitem& z : zoomitems)
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(z.item), z.zoom == show.win->surface.scale.zoom);
     markingoptions = false;
     marklines();
 }
@@ -408,6 +504,38 @@ GtkWidget* menuitem(GtkWidget* menu, const char* label, GCallback activate) {
     g_signal_connect(item, "activate", activate, nullptr);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     return item;
+}
+
+GtkWidget* zoommenu() {
+    GtkWidget* menu = gtk_menu_new();
+    struct command {
+        const char* label;
+        int step;
+        guint key;
+    };
+    for (const command& c : {command{"放大(_L)", 1, GDK_KEY_equal}, command{"缩小(_S)", -1, GDK_KEY_minus},
+                             command{"原大 100%(_R)", 0, GDK_KEY_0}}) {
+        GtkWidget* item = gtk_menu_item_new_with_mnemonic(c.label);
+        // The key is shown, not bound: the drawing window takes it as any key.
+        GtkWidget* label = gtk_bin_get_child(GTK_BIN(item));
+        if (GTK_IS_ACCEL_LABEL(label)) gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), c.key, GDK_CONTROL_MASK);
+        g_signal_connect(item, "activate", G_CALLBACK(onzoomcommand), GINT_TO_POINTER(c.step));
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    GSList* group = nullptr;
+    for (size_t i = 0; i < sizeof zoomsteps / sizeof zoomsteps[0]; i++) {
+        char label[16];
+        std::snprintf(label, sizeof label, "%d%%", int(zoomsteps[i]));
+        GtkWidget* item = gtk_radio_menu_item_new_with_label(group, label);
+        group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(item));
+        zoomitems[i] = zoomitem{zoomsteps[i], 0, item};
+        g_signal_connect(item, "toggled", G_CALLBACK(onzoomitem), &zoomitems[i]);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
+    GtkWidget* top = gtk_menu_item_new_with_mnemonic("文字大小(_Z)");
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    return top;
 }
 
 GtkWidget* buildheader() {
@@ -428,6 +556,7 @@ GtkWidget* buildheader() {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), o.item);
     }
     g_signal_connect(menu, "show", G_CALLBACK(onmenushow), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), zoommenu());
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     menuitem(menu, "选择串口(_P)…", G_CALLBACK(onchooseport));
     for (lineitem& l : lineitems) {
@@ -497,20 +626,34 @@ void gtkrun(context& ctx, const char* version, const std::function<void()>& star
     setdesktopwindow(GTK_WINDOW(toplevel));
 
     area = gtk_drawing_area_new();
-    gtk_widget_set_size_request(area, 1, 1);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_POINTER_MOTION_MASK |
                                     GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK |
                                     GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK |
                                     GDK_FOCUS_CHANGE_MASK);
     gtk_container_add(GTK_CONTAINER(toplevel), area);
-    gtk_window_set_default_size(GTK_WINDOW(toplevel), initialwidth, initialheight);
+    // The scale factor is the window's once it exists on its screen; its
+    // first size is the design's, grown with the desktop's text scale.
+    gtk_widget_realize(toplevel);
+    devicescale = std::max(1, gtk_widget_get_scale_factor(toplevel));
+    ctx.layout.rescale(screenscale());
+    int width = initialwidth, height = initialheight;
+    {
+        scale text = ctx.win.surface.scale;
+        text.dpi = text.dpi / devicescale;
+        text.zoom = 100;
+        width = text.px(initialwidth);
+        height = text.px(initialheight);
+    }
+    gtk_window_set_default_size(GTK_WINDOW(toplevel), width, height);
 
     g_signal_connect(area, "draw", G_CALLBACK(ondraw), nullptr);
     g_signal_connect(area, "button-press-event", G_CALLBACK(onbutton), nullptr);
     g_signal_connect(area, "motion-notify-event", G_CALLBACK(onmotion), nullptr);
     g_signal_connect(area, "scroll-event", G_CALLBACK(onscroll), nullptr);
     g_signal_connect(area, "size-allocate", G_CALLBACK(onallocate), nullptr);
+    g_signal_connect(area, "notify::scale-factor", G_CALLBACK(onscalefactor), nullptr);
+    g_signal_connect(gdk_screen_get_default(), "notify::resolution", G_CALLBACK(onscalefactor), nullptr);
     // Keys are taken at the window, before GTK's own key handling: Tab,
     // Enter, Esc and the arrows are ordinary keys here, not dialog keys.
     g_signal_connect(toplevel, "key-press-event", G_CALLBACK(onkeypress), nullptr);
@@ -521,7 +664,8 @@ void gtkrun(context& ctx, const char* version, const std::function<void()>& star
     // The views are laid out on the initial client area before the window
     // shows, so its first paint already shows them. No input-method context
     // is ever attached: lumi brings its own input method.
-    ctx.layout.build(initialwidth, initialheight);
+    ctx.layout.build(width * devicescale, height * devicescale);
+    keepminimum();
     gtk_widget_show_all(toplevel);
     gtk_widget_grab_focus(area);
     g_timeout_add(repaintms, repaint, nullptr);

@@ -1,7 +1,14 @@
 // The main window on Win32: one top-level window whose whole client area
 // shows the surface 1:1 through a DIB section, the About entry, the options
-// and the line's commands in its system menu, and window messages passed to the drawing
-// window's handlers. The drawing window speaks Windows' own event values, so
+// the text size and the line's commands in its system menu, and window
+// messages passed to the drawing window's handlers.
+//
+// Sizes: the manifest declares lumi aware of each monitor's DPI, so the
+// system never stretches its picture; the layout's scale is the window's
+// DPI (GetDpiForWindow where the system has it, the system DPI before
+// Windows 10 1607) times the user's text size. A move to a monitor of
+// another DPI (WM_DPICHANGED) lays everything out at the new scale and takes
+// the window size the system suggests. The drawing window speaks Windows' own event values, so
 // mouse and key messages pass nearly as they come; characters arrive in
 // UTF-16 and go on as the GBK bytes the keyboard mapping gives elsewhere.
 //
@@ -20,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <thread>
 #include <windows.h>
 #include <windowsx.h>
@@ -42,6 +50,13 @@ constexpr UINT iddtr = 0x0210;
 constexpr UINT idrts = 0x0220;
 constexpr UINT idreset = 0x0230;
 constexpr UINT idbreak = 0x0240;
+constexpr UINT idzoom = 0x0400;     // + 0x10 per text size of zoomsteps
+constexpr UINT idlarger = 0x0500;   // the text size's commands
+constexpr UINT idsmaller = 0x0510;
+constexpr UINT idoriginal = 0x0520;
+constexpr int zoomcount = int(sizeof zoomsteps / sizeof zoomsteps[0]);
+// Older headers lack the message: it came with Windows 8.1.
+constexpr UINT wmdpichanged = 0x02E0;
 
 HWND toplevel = nullptr;
 const char* programversion = "";
@@ -73,6 +88,34 @@ const optionitem optionitems[] = {
     {optionkind::hexsend, L"十六进制发送(&X)"},
 };
 constexpr int optioncount = int(sizeof optionitems / sizeof optionitems[0]);
+
+// The window's DPI: GetDpiForWindow (Windows 10 1607 and later, looked up
+// at run time so that lumi still starts on Windows 7 and 8), else the
+// system's, which is every window's there.
+int windowdpi(HWND w) {
+    using dpifor = UINT(WINAPI*)(HWND);
+    static dpifor getdpi = [] {
+        HMODULE user = GetModuleHandleW(L"user32.dll");
+        return user ? reinterpret_cast<dpifor>(reinterpret_cast<void*>(GetProcAddress(user, "GetDpiForWindow")))
+                    : nullptr;
+    }();
+    if (getdpi && w) {
+        if (UINT d = getdpi(w)) return int(d);
+    }
+    int dpi = 96;
+    if (HDC dc = GetDC(nullptr)) {
+        dpi = GetDeviceCaps(dc, LOGPIXELSX);
+        ReleaseDC(nullptr, dc);
+    }
+    return dpi > 0 ? dpi : 96;
+}
+
+// The layout's scale for a DPI: the user's text size stays as it is.
+scale scalefor(int dpi) {
+    scale sc = show.win->surface.scale;
+    sc.dpi = dpi;
+    return sc;
+}
 
 bool fitdib(HDC dc, int w, int h) {
     if (dib && dibwidth == w && dibheight == h) return true;
@@ -148,6 +191,28 @@ void paintnow() {
     GdiFlush();
 }
 
+// The smallest window for the scale in use (the layout's minimumsize as a
+// window size, frame included).
+POINT minimumwindow() {
+    int32_t w, h;
+    minimumsize(show.win->surface.scale, &w, &h);
+    RECT r = {0, 0, w, h};
+    AdjustWindowRectEx(&r, DWORD(GetWindowLongPtrW(toplevel, GWL_STYLE)), FALSE, 0);
+    return POINT{r.right - r.left, r.bottom - r.top};
+}
+
+// A larger text size (a key, the menu) may need a larger window than the
+// one the user left: it grows to the minimum, which the repaint timer checks.
+void keepminimum() {
+    RECT r;
+    if (!toplevel || IsIconic(toplevel) || !GetWindowRect(toplevel, &r)) return;
+    POINT least = minimumwindow();
+    LONG w = r.right - r.left, h = r.bottom - r.top;
+    if (w >= least.x && h >= least.y) return;
+    SetWindowPos(toplevel, nullptr, 0, 0, w > least.x ? w : least.x, h > least.y ? h : least.y,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The repaint timer: changes nobody presented are taken now and painted by
 // the next WM_PAINT.
 void queuepaint() {
@@ -197,6 +262,17 @@ void onsize(int w, int h) {
     if (show.resize(w, h)) InvalidateRect(toplevel, nullptr, FALSE);
 }
 
+// The window is now on a monitor of another DPI: laid out at the new scale,
+// then moved into the rectangle the system suggests for it (the size change
+// lays it out on the new client area).
+void ondpichanged(WPARAM wp, LPARAM lp) {
+    show.app->layout.rescale(scalefor(LOWORD(wp)));
+    const RECT* r = reinterpret_cast<const RECT*>(lp);
+    SetWindowPos(toplevel, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(toplevel, nullptr, FALSE);
+}
+
 void onwheel(WPARAM wp, LPARAM lp) {
     // High-resolution wheels report fractions of a notch; whole notches go
     // out as they add up, the rest waits.
@@ -234,12 +310,31 @@ void onchar(WPARAM wp, LPARAM lp) {
     for (int i = 0; i < n; i++) show.win->onchar(bytes[i], 1, flags);
 }
 
+// The text size's submenu: larger, smaller and 100 % (the keys' commands,
+// their keys shown beside them), then every step with a mark at the size in
+// use.
+HMENU zoommenu() {
+    HMENU z = CreatePopupMenu();
+    if (!z) return nullptr;
+    AppendMenuW(z, MF_STRING, idlarger, L"放大(&L)\tCtrl+=");
+    AppendMenuW(z, MF_STRING, idsmaller, L"缩小(&S)\tCtrl+-");
+    AppendMenuW(z, MF_STRING, idoriginal, L"原大 100%(&R)\tCtrl+0");
+    AppendMenuW(z, MF_SEPARATOR, 0, nullptr);
+    for (int i = 0; i < zoomcount; i++) {
+        wchar_t label[16];
+        std::swprintf(label, 16, L"%d%%", int(zoomsteps[i]));
+        AppendMenuW(z, MF_STRING, idzoom + 0x10 * UINT(i), label);
+    }
+    return z;
+}
+
 void addsystemmenu() {
     HMENU m = GetSystemMenu(toplevel, FALSE);
     if (!m) return;
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     for (int i = 0; i < optioncount; i++)
         AppendMenuW(m, MF_STRING, idoption + 0x10 * UINT(i), optionitems[i].label);
+    if (HMENU z = zoommenu()) AppendMenuW(m, MF_POPUP, UINT_PTR(z), L"文字大小(&Z)");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, idchooseport, L"选择串口(&P)...");
     AppendMenuW(m, MF_STRING, iddtr, L"DTR(&D)");
@@ -259,6 +354,9 @@ void markoptions(HMENU m) {
     // The control lines' marks: their levels as the port reads them back.
     CheckMenuItem(m, iddtr, MF_BYCOMMAND | (show.app->commands.level(modemline::dtr) ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(m, idrts, MF_BYCOMMAND | (show.app->commands.level(modemline::rts) ? MF_CHECKED : MF_UNCHECKED));
+    for (int i = 0; i < zoomcount; i++)
+        CheckMenuItem(m, idzoom + 0x10 * UINT(i),
+                      MF_BYCOMMAND | (zoomsteps[i] == show.win->surface.scale.zoom ? MF_CHECKED : MF_UNCHECKED));
 }
 
 bool onsyscommand(WPARAM wp) {
@@ -278,6 +376,19 @@ bool onsyscommand(WPARAM wp) {
     if (id >= idoption && id < idoption + 0x10 * UINT(optioncount)) {
         optionkind k = optionitems[(id - idoption) / 0x10].kind;
         show.app->options.set(k, !show.app->options.on(k));
+        return true;
+    }
+    int32_t zoom = show.win->surface.scale.zoom;
+    if (id >= idzoom && id < idzoom + 0x10 * UINT(zoomcount)) {
+        show.app->layout.setzoom(zoomsteps[(id - idzoom) / 0x10]);
+        return true;
+    }
+    if (id == idlarger || id == idsmaller) {
+        show.app->layout.setzoom(zoomstep(zoom, id == idlarger));
+        return true;
+    }
+    if (id == idoriginal) {
+        show.app->layout.setzoom(100);
         return true;
     }
     return false;
@@ -304,7 +415,10 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!show.waiting) pacednext();   // else the timer on its way looks again
         return 0;
     case WM_TIMER:
-        if (wp == repainttimer) queuepaint();
+        if (wp == repainttimer) {
+            queuepaint();
+            keepminimum();
+        }
         if (wp == pacetimer) {
             KillTimer(hwnd, pacetimer);
             show.waiting = false;
@@ -314,6 +428,14 @@ LRESULT CALLBACK windowproc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         if (wp != SIZE_MINIMIZED) onsize(LOWORD(lp), HIWORD(lp));
         return 0;
+    case wmdpichanged: ondpichanged(wp, lp); return 0;
+    case WM_GETMINMAXINFO:
+        if (toplevel) {
+            POINT least = minimumwindow();
+            reinterpret_cast<MINMAXINFO*>(lp)->ptMinTrackSize = least;
+            return 0;
+        }
+        break;
     case WM_LBUTTONDOWN:
         SetFocus(hwnd);
         SetCapture(hwnd);
@@ -423,8 +545,12 @@ void winrun(context& ctx, const char* version, const std::function<void()>& star
         std::_Exit(1);
     }
     // A resizable window with a close box only: no minimise or maximise.
+    // Its first size is the design's at the system's DPI (the monitor's is
+    // known once the window is there; it is then taken below).
     DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
-    RECT r = {0, 0, initialwidth, initialheight};
+    scale first = scalefor(windowdpi(nullptr));
+    first.zoom = 100;
+    RECT r = {0, 0, first.px(initialwidth), first.px(initialheight)};
     AdjustWindowRectEx(&r, style, FALSE, 0);
     toplevel = CreateWindowExW(0, wc.lpszClassName, L"lumi串口工具", style, CW_USEDEFAULT,
                              CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
@@ -438,9 +564,21 @@ void winrun(context& ctx, const char* version, const std::function<void()>& star
     addsystemmenu();
 
     // The views are laid out on the client area before the window shows, so
-    // its first paint already shows them.
+    // its first paint already shows them. A monitor whose DPI is not the
+    // system's gets the window's size for its own DPI first.
+    int dpi = windowdpi(toplevel);
+    ctx.layout.rescale(scalefor(dpi));
     RECT client;
     GetClientRect(toplevel, &client);
+    if (dpi != first.dpi) {
+        scale own = scalefor(dpi);
+        own.zoom = 100;
+        RECT want = {0, 0, own.px(initialwidth), own.px(initialheight)};
+        AdjustWindowRectEx(&want, style, FALSE, 0);
+        SetWindowPos(toplevel, nullptr, 0, 0, want.right - want.left, want.bottom - want.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        GetClientRect(toplevel, &client);
+    }
     int w = client.right > 0 ? int(client.right) : initialwidth;
     int h = client.bottom > 0 ? int(client.bottom) : initialheight;
     ctx.layout.build(w, h);
