@@ -32,5 +32,7 @@ struct platform {
 
     // Whether the left Shift key is held right now.
     virtual bool leftshiftdown() = 0;
+    // Whether either Shift key is held right now (Shift+F3 finds backward).
+    virtual bool shiftdown() { return leftshiftdown(); }
 };
 

@@ -3,6 +3,7 @@
 // window menu turns them on; while off, lumi receives and sends as it always
 // has.
 #pragma once
+#include "options/rxformat.h"
 #include <string>
 
 struct optionset {
@@ -10,11 +11,14 @@ struct optionset {
     bool timestamps = false; // "[HH:MM:SS.mmm] " before each received line
     bool hex = false;        // received text shown as hex pairs
     bool hexsend = false;    // a typed line is read as hex and sent as bytes
+    bool raw = false;        // escape sequences shown as the bytes they are, no colours
+    stampform timestampform = stampform::time;   // what the stamps say
 };
 
 // Reads the words of lumi.txt that follow the port and the rate: "log=PATH",
-// "timestamps", "hex" and "hex-send" set their options in *o; anything else
-// is passed over, so files written for other versions keep working. text is
+// "timestamps", "hex", "hex-send" and "raw" set their options in *o;
+// "timestamps=FORM" (time, delta, elapsed) turns the stamps on in that form.
+// Anything else is passed over, so files written for other versions keep working. text is
 // the whole file (NUL-terminated); the first two words are the port and the
 // rate. A word is a run of bytes other than space, tab, CR and LF, so a log
 // path cannot hold a space.

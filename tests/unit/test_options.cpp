@@ -250,7 +250,7 @@ TEST(CaptureLog, WhatCannotBeOpenedSaysWhy) {
 // The options at work in the editor, as the menu turns them on and off.
 struct optionstest : editortest {
     void TearDown() override {
-        for (optionkind k : {optionkind::log, optionkind::timestamps, optionkind::hex, optionkind::hexsend})
+        for (optionkind k : {optionkind::log, optionkind::timestamps, optionkind::hex, optionkind::hexsend, optionkind::raw})
             setoption(k, false);
         editortest::TearDown();
     }
@@ -293,7 +293,11 @@ TEST_F(optionstest, HexSendPutsTheBytesOnTheLineOrKeepsTheLine) {
 }
 
 TEST_F(optionstest, ReceivedTextThroughTheTap) {
-    EXPECT_EQ(currenttap(), nullptr);   // nothing on: the receive path is untouched
+    // The colours of escape sequences are on from the start: the tap is in
+    // place. With them off too, nothing is on: the receive path is untouched.
+    EXPECT_NE(currenttap(), nullptr);
+    setoption(optionkind::raw, true);
+    EXPECT_EQ(currenttap(), nullptr);
     setoption(optionkind::hex, true);
     receivetap* t = currenttap();
     ASSERT_NE(t, nullptr);

@@ -1,7 +1,7 @@
 // A desktop without a display, for tests, benchmarks and fuzz targets, as a
 // headless backend beside the GTK and Win32 ones: nothing is shown (the
 // presentations are counted), dialogs take their answers from queues, the
-// clipboard lives in memory and the left Shift key is a field.
+// clipboard lives in memory and the Shift keys are fields.
 #pragma once
 #include "base/platform.h"
 #include <deque>
@@ -17,6 +17,7 @@ struct nulldesktop : platform {
     std::string clipboard;
     bool clipboardok = true;               // false: the clipboard cannot be opened
     bool lshift = false;
+    bool rshift = false;
 
     void present() override { presents++; }
     bool openfiledialog(const char*, const char*, std::string& path) override;
@@ -26,4 +27,5 @@ struct nulldesktop : platform {
     bool putclipboard(const char* text, int n) override;
     bool getclipboard(std::string& text) override;
     bool leftshiftdown() override { return lshift; }
+    bool shiftdown() override { return lshift || rshift; }
 };
