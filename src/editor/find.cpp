@@ -49,6 +49,7 @@ void editor::openfind() {
     }
     find.fresh = find.length > 0;
     draw();
+    showmessage(find.note);
 }
 
 void editor::closefind() {
@@ -86,6 +87,8 @@ void editor::findstep(bool forward) {
         search(from, forward);
     }
     draw();
+    // Each search's outcome goes to the message log too.
+    showmessage(find.note);
 }
 
 void editor::findnote() {
@@ -159,6 +162,7 @@ bool editor::findcharacter(int32_t code) {
         find.needle[find.length] = 0;
         search(find.origin, true);
         draw();
+        showmessage(find.note);
         return true;
     }
     if (code == ctrlv) {
@@ -211,6 +215,7 @@ void editor::findappend(const char* s, int32_t k) {
     // anywhere: the search goes on from there.
     search(find.at >= 0 ? find.at : find.origin, true);
     draw();
+    showmessage(find.note);
 }
 
 int32_t editor::visiblematches(int32_t* starts, int32_t cap) const {
