@@ -73,14 +73,21 @@ void editor::search(int32_t from, bool forward) {
         find.wrapped = f.wrapped;
     }
     selecting = 0;
+    // Nothing looked for: back where the line was opened.
     if (find.at >= 0) cursortopos(find.at);
+    else if (find.length == 0) cursortopos(find.origin);
     findnote();
 }
 
 void editor::findstep(bool forward) {
-    if (!find.open) openfind();
-    find.fresh = false;
-    if (find.length > 0) {
+    if (!find.open) {
+        // F3 with the line closed: opening finds the first match from the
+        // cursor on; Shift+F3 the last one before it.
+        openfind();
+        find.fresh = false;
+        if (!forward && find.length > 0) search(find.origin, false);
+    } else if (find.length > 0) {
+        find.fresh = false;
         // On from one byte past the match, so that overlapping matches ("aa"
         // in "aaaa") are each visited in turn.
         int32_t from = find.at >= 0 ? find.at + (forward ? 1 : 0) : cursor;
