@@ -192,6 +192,7 @@ void editor::insertbytes(int32_t p, const char* src, int32_t k) {
     if (find.at >= p) find.at += k;
     else if (find.at >= 0 && p < find.at + find.length) find.at = -1;
     if (find.origin >= p) find.origin += k;
+    if (find.at >= p) keepmatch();
     noteedit(p, 0, k);
 }
 
@@ -215,6 +216,7 @@ void editor::removebytes(int32_t p, int32_t e) {
     if (find.at >= e) find.at -= k;
     else if (find.at >= 0 && find.at + find.length > p) find.at = -1;
     if (find.origin > p) find.origin = std::max(find.origin - k, p);
+    if (find.at >= p) keepmatch();
     noteedit(p, k, 0);
 }
 

@@ -319,6 +319,7 @@ private:
     // The find line.
     bool shifted() const;
     int32_t knownstart(int32_t q) const;
+    void keepmatch();
     void search(int32_t from, bool forward);
     void findnote();
     bool findkey(int32_t vk);

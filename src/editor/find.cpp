@@ -23,6 +23,13 @@ int32_t editor::knownstart(int32_t q) const {
     return std::min(linestarts[lineof(std::min(q, length))], q);
 }
 
+void editor::keepmatch() {
+    // Bytes put in or taken out before the match may have made its first
+    // byte the second of a pair: it is a match still only if the search
+    // finds it there. The text cut after it keeps the search short.
+    if (findnext(text, find.at + find.length, find.needle, find.length, find.at, 0, false).at != find.at) find.at = -1;
+}
+
 void editor::openfind() {
     if (!find.open) {
         find.open = true;

@@ -6,12 +6,27 @@
 #include "base/uilock.h"
 #include "base/platform.h"
 #include <algorithm>
+#include <cstring>
 
 
 namespace {
 // Received text is taken in pieces of at most this many bytes, so a layout
 // passes the line limit by no more than its slack before scrollback drops.
 constexpr int32_t receivechunk = 2048;
+
+// n colour marks of value m; four at a time, as a coloured log gives every
+// received byte its mark.
+void fillmarks(uint16_t* p, int32_t n, uint16_t m) {
+    // A reset before a line end covers a byte or two: no call for those.
+    if (m == 0 && n > 32) {
+        std::memset(p, 0, size_t(n) * sizeof(uint16_t));
+        return;
+    }
+    const uint64_t four = uint64_t(m) * 0x0001000100010001ull;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, sizeof four);
+    for (; i < n; i++) p[i] = m;
+}
 } // namespace
 
 bool editor::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
@@ -333,7 +348,7 @@ void editor::addreceived(const char* bytes, int32_t n, const colourrun* runs, in
             while (run < count && runs[run].at <= done + q) mark = runs[run++].mark;
             int32_t next = run < count ? std::min(runs[run].at - done, k) : k;
             if (mark) coloured = true;
-            if (coloured) std::fill(colours + at + q, colours + at + next, mark);
+            if (coloured) fillmarks(colours + at + q, next - q, mark);
             q = next;
         }
         done += k;

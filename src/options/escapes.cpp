@@ -281,6 +281,23 @@ escapeshown escapefilter::filter(const uint8_t* in, int32_t n, int64_t now, uint
             put(*this, s, in + i, stop - i);
             i = stop;
             if (i < n) {
+                // The common case, a whole control sequence of parameters
+                // in this read (every coloured log line has two), taken at
+                // once: what the bytes one by one would come to.
+                int32_t j = i + 2;
+                if (j < n && in[i + 1] == '[') {
+                    while (j < n && j - i < escapelimit && in[j] >= 0x30 && in[j] <= 0x3F) j++;
+                    if (j < n && j - i < escapelimit && in[j] >= 0x40 && in[j] <= 0x7E) {
+                        if (in[j] == 'm') {
+                            std::memcpy(held, in + i, size_t(j - i));
+                            heldlength = j - i;
+                            colourset(*this);
+                            heldlength = 0;
+                        }
+                        i = j + 1;
+                        continue;
+                    }
+                }
                 held[0] = esc;
                 heldlength = 1;
                 state = escapestate::escape;
