@@ -5,6 +5,7 @@
 #                              (the end-to-end test also builds the Linux lumi and lumi-peer)
 #   tools/windows.sh smoke     builds, then only starts lumi.exe under Wine and Xvfb and closes it
 #   tools/windows.sh package   builds, then makes build-windows/lumi-<version>-windows-x86_64.zip
+#   tools/windows.sh e2e       builds, then only runs lumi.exe end to end (tests/win32/e2e_*.sh)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build-windows"
@@ -134,6 +135,7 @@ package() {
 # Linux lumi (tests/win32/e2e_lumi.sh), both from the Linux build in build/.
 endtoend() {
   bash "$top/tests/win32/e2e_lumi.sh" "$out" "$linux"
+  bash "$top/tests/win32/e2e_colour.sh" "$out" "$linux"
 }
 
 case "$what" in
@@ -159,8 +161,14 @@ package)
   build
   package
   ;;
+e2e)
+  build
+  linuxside
+  startwine
+  endtoend
+  ;;
 *)
-  echo "usage: tools/windows.sh [build|smoke|package]" >&2
+  echo "usage: tools/windows.sh [build|smoke|package|e2e]" >&2
   exit 2
   ;;
 esac

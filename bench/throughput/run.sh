@@ -30,8 +30,9 @@ connect_x=534
 connect_y=46
 results=()
 for size in "${sizes[@]}"; do
-  for kind in ${KINDS:-ascii mixed}; do
-   for _ in $(seq "${REPEAT:-3}"); do
+  # The kinds take turns, so that a machine busy for a while weighs on each.
+  for _ in $(seq "${REPEAT:-3}"); do
+   for kind in ${KINDS:-ascii mixed}; do
     coproc FEED { "$E2E_DIR/feed" "$kind" "$size"; }
     read -r -u "${FEED[0]}" slave
     lumi_start

@@ -35,7 +35,7 @@ void liveoptions::optiontap::idle() {
         colourchange change[1];
         textcolour before = escapes.shown;
         escapeshown r = escapes.flush(steadyms(), bytes, change);
-        show(r.text, r.length, change, r.changes, before);
+        show(r.text, r.length, change, r.changes, before, clock, readms.load(std::memory_order_relaxed));
         noteheld();
     }
     std::string why;
@@ -61,7 +61,7 @@ bool liveoptions::optiontap::text(const char* bytes, int32_t n) {
             int32_t k = std::min(n, formatchunk);
             textcolour before = escapes.shown;
             escapeshown r = escapes.filter(p, k, now, shown.data(), changes.data());
-            show(r.text, r.length, changes.data(), r.changes, before);
+            show(r.text, r.length, changes.data(), r.changes, before, clock, readms.load(std::memory_order_relaxed));
             p += k;
             n -= k;
         }
@@ -81,7 +81,7 @@ bool liveoptions::optiontap::text(const char* bytes, int32_t n) {
 }
 
 void liveoptions::optiontap::show(const uint8_t* bytes, int32_t length, const colourchange* changed, int32_t count,
-                                  const textcolour& before) {
+                                  const textcolour& before, const char* clk, int64_t ms) {
     editor* e = owner.ctx.win.edit;
     if (!e || length <= 0) return;
     runs.clear();
@@ -101,7 +101,6 @@ void liveoptions::optiontap::show(const uint8_t* bytes, int32_t length, const co
     // text after it takes the colour the sequences gave it.
     size_t room = size_t(length) * rxformatgrowth;
     if (out.size() < room) out.resize(room);
-    int64_t ms = readms.load(std::memory_order_relaxed);
     uint16_t current = markof(before);
     int32_t i = 0, next = 0, o = 0;
     while (i < length) {
@@ -110,7 +109,7 @@ void liveoptions::optiontap::show(const uint8_t* bytes, int32_t length, const co
         const void* lf = std::memchr(bytes + i, '\n', size_t(end - i));
         int32_t stop = lf ? int32_t(static_cast<const uint8_t*>(lf) - bytes) + 1 : end;
         if (format.linestart) setmark(o, 0);
-        int32_t w = format.format(bytes + i, stop - i, clock, out.data() + o, ms);
+        int32_t w = format.format(bytes + i, stop - i, clk, out.data() + o, ms);
         // No hex while colouring: what is not the bytes is the stamp.
         setmark(o + w - (stop - i), current);
         o += w;
@@ -127,7 +126,11 @@ void liveoptions::optiontap::flushescapes() {
         colourchange change[1];
         textcolour before = escapes.shown;
         escapeshown r = escapes.flush(escapes.lastbyte + escapetimeout, bytes, change);
-        show(r.text, r.length, change, r.changes, before);
+        // Not on the connection thread: the stamp's time is now, not the
+        // last read's (whose clock that thread may be writing).
+        char now[clocktextsize];
+        clocktext(now);
+        show(r.text, r.length, change, r.changes, before, now, steadyms());
     }
     noteheld();
 }

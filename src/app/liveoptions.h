@@ -90,9 +90,9 @@ private:
     private:
         // The filter's output (length bytes, count changes; before: the
         // colour in force at its first byte) to the editor, stamped when
-        // the stamps are on. Ui lock held.
+        // the stamps are on with the time clk, ms. Ui lock held.
         void show(const uint8_t* bytes, int32_t length, const colourchange* changed, int32_t count,
-                  const textcolour& before);
+                  const textcolour& before, const char* clk, int64_t ms);
         liveoptions& owner;
     };
 
