@@ -108,7 +108,7 @@ inline editor* fuzzresetedit(bool cleardir = true) {
     e->ignoremoves = 10;
     e->firstline = 0;
     e->cursortopos(0);
-    pendinglead = 0;
+    e->pendinglead = 0;
     app.ctx.win.pendingcount = 0;
     return e;
 }
