@@ -2,13 +2,18 @@
 // a long serial session leaves it): one received piece of 64 bytes with its
 // layout and its redraw, and one Down key with its redraw. Both must stay
 // well under a millisecond so that the display keeps up with fast lines and
-// the window keeps answering.
+// the window keeps answering. The find line on the same text: F3 (a search
+// through the whole text and the count of every match for the status line,
+// with the redraw), and a screen drawn with its matches marked, each well
+// under 10 ms; a screen of coloured text beside a plain one.
 #include "nodesktop.h"
 #include "draw/font.h"
 #include "editor/editor.h"
 #include "views/events.h"
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 // Lines as a device and its user produce them: log lines, numbers, Chinese
@@ -124,6 +129,58 @@ static void BM_DrawOnly(benchmark::State& state) {
     for (auto _ : state) e->draw();
 }
 
+// F3 through the whole text: "uart0: RX=115200" (letters of either case) is
+// in one line of four, "电压异常" (Chinese) nowhere, so its search reads the
+// whole text and wraps; each with the count for "第k个，共N个" and the redraw.
+static void BM_FindStep(benchmark::State& state) {
+    editor* e = fullbuffer();
+    checkfont(state);
+    const char* needles[][2] = {{"uart0: RX=115200", "ascii, a line in four"}, {"电压异常", "gbk, nowhere"}};
+    const char* needle = needles[state.range(0)][0];
+    e->cursortopos(0);
+    e->openfind();
+    e->find.length = int32_t(std::strlen(needle));
+    std::memcpy(e->find.needle, needle, size_t(e->find.length) + 1);
+    e->find.fresh = false;
+    for (auto _ : state) e->findstep(true);
+    state.SetLabel(needles[state.range(0)][1]);
+    state.SetBytesProcessed(int64_t(state.iterations()) * e->length);
+    e->closefind();
+}
+
+// One screen drawn with its matches marked: "e" is in nearly every word.
+static void BM_DrawWithMatches(benchmark::State& state) {
+    editor* e = fullbuffer();
+    checkfont(state);
+    e->cursortopos(e->length / 2);
+    e->openfind();
+    std::strcpy(e->find.needle, state.range(0) ? "e" : "value");
+    e->find.length = int32_t(std::strlen(e->find.needle));
+    e->findstep(true);
+    int32_t starts[findshowncap];
+    state.counters["marked"] = e->visiblematches(starts, findshowncap);
+    for (auto _ : state) e->draw();
+    e->closefind();
+}
+
+// A screen of received text every line of which has its colour, bold and
+// a background now and then, against the same screen without colours.
+static void BM_DrawColoured(benchmark::State& state) {
+    editor* e = fullbuffer();
+    checkfont(state);
+    std::string text;
+    std::vector<colourrun> runs;
+    for (unsigned i = 0; text.size() < 8192; i++) {
+        runs.push_back({int32_t(text.size()),
+                        state.range(0) ? colourmark::make(int32_t(i % 16), i % 5 ? -1 : int32_t(i % 8), i % 3 == 0) : uint16_t(0)});
+        text += mixedline(i);
+    }
+    e->addreceived(text.data(), int32_t(text.size()), runs.data(), int32_t(runs.size()));
+    e->cursortopos(e->length);
+    startnodesktop().win.flushpending();
+    for (auto _ : state) e->draw();
+}
+
 static void BM_FullLayout(benchmark::State& state) {
     editor* e = fullbuffer();
     for (auto _ : state) e->wraplines();
@@ -137,4 +194,7 @@ BENCHMARK(BM_Receive4096LayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyDownWithDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindStep)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawWithMatches)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawColoured)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -39,10 +39,15 @@ void store(connection* s, const char* p, size_t n) {
 }
 } // namespace
 
-// Arguments: 0 ASCII lines, 1 mixed ASCII and GBK lines; size in MB.
+// Arguments: 0 ASCII lines, 1 mixed ASCII and GBK lines, 2 ASCII lines each
+// coloured (through the escape filter), 3 ASCII lines with the colours off
+// (raw: no receive option at all, the path as it was before them); size in
+// MB.
 static void BM_Stream(benchmark::State& state) {
     connection* s = serial();
-    std::string text = throughputtext(state.range(0) != 0, size_t(state.range(1)) * 1000000);
+    startnodesktop(true).options.set(optionkind::raw, state.range(0) == 3);
+    size_t bytes = size_t(state.range(1)) * 1000000;
+    std::string text = state.range(0) == 2 ? throughputcolourtext(bytes) : throughputtext(state.range(0) == 1, bytes);
     for (auto _ : state) {
         startnodesktop(true).win.edit->cleartext();
         startnodesktop(true).win.flushpending();
@@ -65,7 +70,8 @@ static void BM_Stream(benchmark::State& state) {
         startnodesktop(true).win.flushpending();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    startnodesktop(true).options.set(optionkind::raw, false);
 }
-BENCHMARK(BM_Stream)->ArgsProduct({{0, 1}, {2, 20}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stream)->ArgsProduct({{0, 1, 2, 3}, {2, 20}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

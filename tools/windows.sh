@@ -6,6 +6,7 @@
 #   tools/windows.sh smoke     builds, then only starts lumi.exe under Wine and Xvfb and closes it
 #   tools/windows.sh dpi       builds, then runs lumi.exe on 144- and 192-dpi desktops (tests/win32/dpi_lumi.sh)
 #   tools/windows.sh package   builds, then makes build-windows/lumi-<version>-windows-x86_64.zip
+#   tools/windows.sh e2e       builds, then only runs lumi.exe end to end (tests/win32/e2e_*.sh)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out="$top/build-windows"
@@ -137,6 +138,7 @@ package() {
 endtoend() {
   bash "$top/tests/win32/e2e_lumi.sh" "$out" "$linux"
   bash "$top/tests/win32/e2e_chooser.sh" "$out"
+  bash "$top/tests/win32/e2e_colour.sh" "$out" "$linux"
 }
 
 case "$what" in
@@ -169,8 +171,14 @@ package)
   build
   package
   ;;
+e2e)
+  build
+  linuxside
+  startwine
+  endtoend
+  ;;
 *)
-  echo "usage: tools/windows.sh [build|smoke|dpi|package]" >&2
+  echo "usage: tools/windows.sh [build|smoke|dpi|package|e2e]" >&2
   exit 2
   ;;
 esac

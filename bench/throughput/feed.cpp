@@ -2,7 +2,7 @@
 // as fast as lumi reads, and a watch on the screen that tells when the last
 // line is on it.
 //
-//   feed ascii|mixed BYTES
+//   feed ascii|mixed|colour BYTES
 //     creates the pty, writes lumi.txt naming its slave in the working
 //     directory, prints the slave path, then reads one line from stdin:
 //   go PID X Y W H [XPID [WINDOW]]
@@ -97,11 +97,13 @@ bool changed(std::vector<char>& seen, const char* p, size_t n) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: feed ascii|mixed BYTES\n");
+        std::fprintf(stderr, "usage: feed ascii|mixed|colour BYTES\n");
         return 2;
     }
     bool mixed = std::strcmp(argv[1], "mixed") == 0;
-    const std::string data = throughputtext(mixed, size_t(std::atoll(argv[2])));
+    bool colour = std::strcmp(argv[1], "colour") == 0;
+    const std::string data = colour ? throughputcolourtext(size_t(std::atoll(argv[2])))
+                                    : throughputtext(mixed, size_t(std::atoll(argv[2])));
 
     int master, slave;
     char name[128];
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
     double secs = laststart - t0;
     std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, program cpu %.2f s (%.3f s/MB), "
                 "main thread %.2f s, server cpu %.2f s, written after %.3f s, %ld grabs, slowest of %ld pings %.0f ms (%ld unanswered)\n",
-                mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
+                colour ? "colour" : mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
                 cpu / (double(data.size()) / 1e6), wcpu, xcpu, twritten.load() - t0, grabs, pings.load(),
                 worstping.load() * 1000, unanswered.load());
     if (d) {

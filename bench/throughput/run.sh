@@ -5,7 +5,8 @@
 #
 # REPEAT (default 3) runs of each; every run starts a fresh lumi. The summary
 # gives the median of each.
-# For each size and for ASCII and mixed ASCII/GBK lines: starts lumi on a
+# For each size and for each kind of line in KINDS (default "ascii mixed";
+# "colour" is the ASCII line with every line coloured as ESP-IDF does it): starts lumi on a
 # private X server, points lumi.txt at a fresh pseudo-terminal, presses
 # "连接", pushes the text through the pty as fast as lumi reads it, and
 # reports the time from the first byte to the moment the last line is on the
@@ -33,8 +34,9 @@ connect_x=$((534 * k))
 connect_y=$((46 * k))
 results=()
 for size in "${sizes[@]}"; do
-  for kind in ascii mixed; do
-   for _ in $(seq "${REPEAT:-3}"); do
+  # The kinds take turns, so that a machine busy for a while weighs on each.
+  for _ in $(seq "${REPEAT:-3}"); do
+   for kind in ${KINDS:-ascii mixed}; do
     coproc FEED { "$E2E_DIR/feed" "$kind" "$size"; }
     read -r -u "${FEED[0]}" slave
     lumi_start

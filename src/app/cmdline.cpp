@@ -53,6 +53,20 @@ commandline parsecommandline(int argc, const char* const* argv) {
             c.options.timestamps = true;
             continue;
         }
+        if (options && (!std::strcmp(a, "--timestamp-format") || !std::strncmp(a, "--timestamp-format=", 19))) {
+            const char* form = a[18] == '=' ? a + 19 : (i + 1 < argc ? argv[++i] : nullptr);
+            if (!form || !stampformnamed(form, &c.options.timestampform)) {
+                c.what = commandline::bad;
+                c.problem = "--timestamp-format 后面要跟 time、delta 或 elapsed";
+                return c;
+            }
+            c.options.timestamps = true;
+            continue;
+        }
+        if (options && !std::strcmp(a, "--raw")) {
+            c.options.raw = true;
+            continue;
+        }
         if (options && !std::strcmp(a, "--hex")) {
             c.options.hex = true;
             continue;
@@ -136,6 +150,10 @@ std::string usagetext() {
            "\n"
            "  --log 文件     把接收到的每个字节原样追加到文件\n"
            "  --timestamps   每个接收行前加上时间 [时:分:秒.毫秒]\n"
+           "  --timestamp-format time|delta|elapsed\n"
+           "                 时间戳的形式：时刻、距上一行的秒数 [+0.012]、\n"
+           "                 距连接的秒数 [12.345]（并打开时间戳）\n"
+           "  --raw          不解释接收文本里的转义序列（颜色），原样显示\n"
            "  --hex          接收的字节显示为十六进制\n"
            "  --hex-send     按回车时把输入的十六进制当作字节发送\n"
            "  --databits N   数据位：5、6、7 或 8（默认 8）\n"

@@ -12,7 +12,7 @@ struct commandline {
     std::string port;       // empty: lumi.txt at each connect
     int32_t baud = 0;       // with a port: its rate, 115200 when none was given
     std::string problem;    // for bad: what was wrong (GBK)
-    optionset options;      // --log PATH (or --log=PATH), --timestamps, --hex, --hex-send
+    optionset options;      // --log PATH (or --log=PATH), --timestamps, --timestamp-format FORM, --hex, --hex-send, --raw
     lineoptions line;       // --databits, --parity, --stopbits, --flow, --dtr, --rts, --eol,
                             // --reset (each also as --flag=VALUE; base/linesettings.h)
     int32_t zoom = 0;       // --zoom PERCENT (or --zoom=PERCENT): the text size; 0 when not given
@@ -24,9 +24,11 @@ struct commandline {
 // options out. Otherwise: any other argument that begins with '-' (but "-"
 // alone, and anything after "--") is an unknown option; a third argument is
 // one too many; BAUD must be a decimal number from 1 to 2147483647. --log
-// needs a path that is not empty; --zoom a whole percent from 75 to 300
-// ("150" or "150%"). A line flag needs one of its values; --rts, or a --reset
-// that uses RTS, together with --flow rtscts is refused.
+// needs a path that is not empty; --timestamp-format (or
+// --timestamp-format=FORM) one of time, delta, elapsed, and turns the stamps
+// on; --zoom a whole percent from 75 to 300 ("150" or "150%"). A line flag
+// needs one of its values; --rts, or a --reset that uses RTS, together with
+// --flow rtscts is refused.
 commandline parsecommandline(int argc, const char* const* argv);
 
 // The usage text (GBK, ending in a newline).

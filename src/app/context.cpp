@@ -8,6 +8,7 @@ context::context(platform* desktop)
     line.link = &links.serial;
     line.status = &status;
     line.transfer = &transfer;
+    options.begin();
 }
 
 context::~context() {

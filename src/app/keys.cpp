@@ -169,6 +169,7 @@ bool keytracker::press(uint32_t keycode, uint32_t keysym) {
         (keysym == xcontroll ? lctrl : rctrl) = true;
     }
     if (keysym == xshiftl) lshift = true;
+    if (keysym == xshiftr) rshift = true;
     return was;
 }
 
@@ -177,11 +178,12 @@ void keytracker::release(uint32_t keycode, uint32_t keysym) {
     if (keysym == xcontroll) lctrl = false;
     if (keysym == xcontrolr) rctrl = false;
     if (keysym == xshiftl) lshift = false;
+    if (keysym == xshiftr) rshift = false;
 }
 
 void keytracker::clear() {
     for (bool& d : down) d = false;
-    lctrl = rctrl = lshift = false;
+    lctrl = rctrl = lshift = rshift = false;
 }
 
 int32_t keytracker::ctrlstate() const {

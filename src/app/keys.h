@@ -60,9 +60,10 @@ public:
     // key is down, lowest bit toggled by every new Ctrl press.
     int32_t ctrlstate() const;
     bool leftshift() const { return lshift; }
+    bool shift() const { return lshift || rshift; }
 
 private:
     bool down[256] = {};
-    bool lctrl = false, rctrl = false, lshift = false;
+    bool lctrl = false, rctrl = false, lshift = false, rshift = false;
     bool ctrltoggle = false;
 };

@@ -4,12 +4,19 @@
 // once and is written back nowhere.
 //
 // With an option on they install their hooks: a receive tap on the
-// connection's thread while the log, the stamps or hex display are on, and
-// the editor's Enter function while stamps or hex send are on. With
-// everything off neither is installed, and lumi runs as if the options did
-// not exist.
+// connection's thread while the log, the stamps, hex display or the colours
+// of escape sequences are on, and the editor's Enter function while stamps
+// or hex send are on. With everything off (the colours too: raw) neither is
+// installed, and lumi runs as if the options did not exist.
+//
+// The colours: received text goes through the escape filter
+// (options/escapes.h), which takes the sequences out and says where the
+// colour changes; the editor keeps the colours beside the text. Hex display
+// shows the bytes as they came, sequences and all; raw shows them as text.
 #pragma once
+#include "editor/editor.h"
 #include "options/capturelog.h"
+#include "options/escapes.h"
 #include "options/optionset.h"
 #include "options/rxformat.h"
 #include "serial/rxtap.h"
@@ -20,7 +27,7 @@
 
 struct context;
 
-enum class optionkind { log, timestamps, hex, hexsend };
+enum class optionkind { log, timestamps, hex, hexsend, raw };
 
 constexpr const char* defaultlog = "lumi.log";   // the menu's log when none was named
 
@@ -28,6 +35,12 @@ class liveoptions {
 public:
     explicit liveoptions(context& ctx) : ctx(ctx), tap(*this) {}
 
+    // Puts the hooks of the options on from the start in place (the
+    // colours are); the context calls it once it is built.
+    void begin();
+    // The port opened (the link's connected): the stamps count from now,
+    // and the colours start afresh. Ui lock held.
+    void connected();
     // Turns on every option o names (the log with o.logpath, which replaces an
     // open log of another name); leaves the others as they are. Window thread.
     void turnon(const optionset& o);
@@ -49,16 +62,37 @@ private:
         explicit optiontap(liveoptions& owner) : owner(owner) {}
         capturelog log;
         rxformat format;                     // ui lock
+        escapefilter escapes;                // ui lock
+        bool raw = false;                    // ui lock: sequences shown as bytes
         std::atomic<bool> stamping{false};   // format.stamps, for the read side
         char clock[clocktextsize] = "00:00:00.000";   // connection thread
+        std::atomic<int64_t> readms{0};      // the last read's steadyms, for the stamps
+        // When bytes held by the escape filter become text (escapefilter::
+        // deadline), for the connection thread's idle look; -1: none held.
+        std::atomic<int64_t> flushat{-1};
         std::vector<char> out;               // connection thread
+        std::vector<uint8_t> shown;          // the escape filter's text
+        std::vector<colourchange> changes;   // and its colour changes
+        std::vector<colourrun> runs;         // the editor's colours for out
 
         void read(const char* bytes, int32_t n) override;
         void idle() override;
         bool text(const char* bytes, int32_t n) override;
         void closed() override;
+        // Whether received text goes through the escape filter. Ui lock held.
+        bool colouring() const { return !raw && !format.hex; }
+        // The bytes the escape filter holds go on as text now (the colours
+        // are turned off, the port closed). Ui lock held.
+        void flushescapes();
+        // Tells the connection thread when held bytes are due. Ui lock held.
+        void noteheld();
 
     private:
+        // The filter's output (length bytes, count changes; before: the
+        // colour in force at its first byte) to the editor, stamped when
+        // the stamps are on with the time clk, ms. Ui lock held.
+        void show(const uint8_t* bytes, int32_t length, const colourchange* changed, int32_t count,
+                  const textcolour& before, const char* clk, int64_t ms);
         liveoptions& owner;
     };
 

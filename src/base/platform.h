@@ -42,5 +42,8 @@ struct platform {
     // in the dialog otherwise. True with choice changed for OK; false, choice
     // unchanged, for Cancel.
     virtual bool chooseport(portchoice& choice, const portlister& rows) = 0;
+
+    // Whether either Shift key is held right now (Shift+F3 finds backward).
+    virtual bool shiftdown() { return leftshiftdown(); }
 };
 

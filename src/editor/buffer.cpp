@@ -144,6 +144,9 @@ editor::editor() {
     textbase = static_cast<char*>(zeroed(2 * size_t(windowsize)));
     rxbase = static_cast<uint8_t*>(zeroed(2 * size_t(windowsize)));
     flagbase = static_cast<uint8_t*>(zeroed(2 * size_t(windowsize)));
+    colourbase = static_cast<uint16_t*>(zeroed(2 * size_t(windowsize) * sizeof(uint16_t)));
+    onscreen = static_cast<int32_t*>(zeroed(size_t(findshowncap) * sizeof(int32_t)));
+    colours = colourbase;
     text = textbase;
     rxmarks = rxbase;
     byteflags = flagbase;
@@ -159,6 +162,8 @@ editor::~editor() {
     std::free(textbase);
     std::free(rxbase);
     std::free(flagbase);
+    std::free(colourbase);
+    std::free(onscreen);
     std::free(savedtext);
     std::free(linebase);
     std::free(scratchstarts);
@@ -171,11 +176,23 @@ void editor::insertbytes(int32_t p, const char* src, int32_t k) {
     std::memcpy(text + p, src, size_t(k));
     // The flags move with their bytes; the layout rewrites the edited stretch.
     std::memmove(byteflags + p + k, byteflags + p, size_t(length + 1 - p));
+    if (coloured) {
+        // Colours go with their bytes; the new bytes have none until the
+        // caller gives them theirs.
+        std::memmove(colours + p + k, colours + p, size_t(length - p) * sizeof(uint16_t));
+        std::memset(colours + p, 0, size_t(k) * sizeof(uint16_t));
+    }
     length += k;
     flagreach = std::max(flagreach, length + 2);
     // The unsent text moves on with its bytes: text put in front of it must
     // not turn into something the next Enter sends.
     if (p < sendfrom) sendfrom += k;
+    // The match the cursor is on moves with its bytes; bytes put inside it
+    // end it.
+    if (find.at >= p) find.at += k;
+    else if (find.at >= 0 && p < find.at + find.length) find.at = -1;
+    if (find.origin >= p) find.origin += k;
+    if (find.at >= p) keepmatch();
     noteedit(p, 0, k);
 }
 
@@ -186,16 +203,25 @@ void editor::removebytes(int32_t p, int32_t e) {
     std::memset(text + length - k, 0, size_t(k));
     std::memmove(byteflags + p, byteflags + e, size_t(length + 1 - e));
     std::memset(byteflags + length + 1 - k, 0, size_t(k));
+    if (coloured) {
+        std::memmove(colours + p, colours + e, size_t(length - e) * sizeof(uint16_t));
+        std::memset(colours + length - k, 0, size_t(k) * sizeof(uint16_t));
+    }
     length -= k;
     cursor = std::min(cursor, length);
     anchor = std::min(anchor, length);
     // Only the part removed in front of the unsent text moves it.
     if (p < sendfrom) sendfrom -= std::min(sendfrom, e) - p;
     sendfrom = std::min(sendfrom, length);
+    if (find.at >= e) find.at -= k;
+    else if (find.at >= 0 && find.at + find.length > p) find.at = -1;
+    if (find.origin > p) find.origin = std::max(find.origin - k, p);
+    if (find.at >= p) keepmatch();
     noteedit(p, k, 0);
 }
 
 void editor::noteedit(int32_t p, int32_t removed, int32_t inserted) {
+    editcount++;
     int32_t end = p + inserted;
     if (!dirty) {
         dirty = true;
@@ -221,7 +247,7 @@ void editor::wraplines() {
 void editor::fulllayout() {
     int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
     wrapcols = (right - left) / cw - 1;
-    viewrows = (bottom - top) / pt;
+    viewrows = (bottom - top) / pt - findrows();
     // Only flags that may have been set since the last clear need clearing;
     // the rest of the window has never been written (and costs no memory).
     std::memset(byteflags, 0, size_t(std::min(windowsize, std::max(flagreach, length + 2))));
@@ -249,7 +275,7 @@ bool editor::relayout() {
         return truelines > maxlines;
     }
     wrapcols = cols;
-    viewrows = (bottom - top) / pt;
+    viewrows = (bottom - top) / pt - findrows();
     if (!dirty) return truelines > maxlines;
 
     int32_t lo = dirtylo, hi = dirtyhi, delta = dirtydelta;
@@ -325,6 +351,7 @@ void editor::dropfront(int32_t k) {
         std::memset(textbase + at, 0, size_t(d));
         std::memset(rxbase + at, 0, size_t(d));
         std::memset(flagbase + at, 0, size_t(d));
+        if (coloured) std::memset(colourbase + at, 0, size_t(d) * sizeof(uint16_t));
     } else {
         size_t keep = size_t(windowsize - d);
         std::memmove(textbase, textbase + nw, keep);
@@ -333,6 +360,10 @@ void editor::dropfront(int32_t k) {
         std::memset(textbase + keep, 0, size_t(d));
         std::memset(rxbase + keep, 0, size_t(d));
         std::memset(flagbase + keep, 0, size_t(d));
+        if (coloured) {
+            std::memmove(colourbase, colourbase + nw, keep * sizeof(uint16_t));
+            std::memset(colourbase + keep, 0, size_t(d) * sizeof(uint16_t));
+        }
         nw = 0;
     }
     window = nw;
@@ -340,6 +371,7 @@ void editor::dropfront(int32_t k) {
     text = textbase + nw;
     rxmarks = rxbase + nw;
     byteflags = flagbase + nw;
+    colours = colourbase + nw;
     length -= d;
     if (k >= linecount) {
         linecount = 1;
@@ -377,6 +409,9 @@ void editor::dropfront(int32_t k) {
     sendfrom = std::max(sendfrom - d, 0);
     firstline = std::max(firstline - k, 0);
     curline = std::max(curline - k, 0);
+    find.at = find.at >= d ? find.at - d : -1;
+    find.origin = std::max(find.origin - d, 0);
+    editcount++;
     forcemodified = true;
 }
 
@@ -412,6 +447,11 @@ void editor::settext(const char* s, int32_t n) {
     int32_t old = length;
     std::memcpy(text, s, size_t(n));
     if (old > n) std::memset(text + n, 0, size_t(old - n));
+    // Text that comes from a file or is cleared has no colours.
+    if (coloured) std::memset(colours, 0, size_t(std::max(old, n)) * sizeof(uint16_t));
+    find.at = -1;
+    find.origin = std::min(find.origin, n);
+    editcount++;
     length = n;
     cursor = std::min(cursor, length);
     anchor = std::min(anchor, length);

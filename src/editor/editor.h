@@ -2,11 +2,13 @@
 // loaded files, wrapped into display lines.
 //
 // Files of this part:
-//   buffer.cpp  storage, edits, wrapping (full and incremental), scrollback
-//   cursor.cpp  cursor operations, insertpoint, rangeend, deleteselection
-//   render.cpp  draw, drawrow, showposition
-//   input.cpp   event, keys, characters, buttons, Enter, addreceived
-//   files.cpp   tidytext, load, save, clear, clipboard, messages
+//   buffer.cpp    storage, edits, wrapping (full and incremental), scrollback
+//   cursor.cpp    cursor operations, insertpoint, rangeend, deleteselection
+//   render.cpp    draw, drawrow, showposition, the colours of received text
+//   input.cpp     event, keys, characters, buttons, Enter, addreceived
+//   files.cpp     tidytext, load, save, clear, clipboard, messages
+//   find.cpp      the find line (Ctrl+F, F3), its matches and status line
+//   findtext.cpp  finding a needle in GBK text (findtext.h)
 //
 // Positions are byte offsets into text, 0..length. All operations expect the
 // ui lock to be held; event, draw and addreceived take it themselves.
@@ -65,6 +67,58 @@ constexpr uint8_t tab = 0x10;
 constexpr uint8_t linefeed = 0x20;
 } // namespace byteflag
 
+// The colour of a received byte as the board's escape sequences set it,
+// kept for each position in editor::colours beside the text and moved with
+// its byte by edits. 0 is received text's own colour (rxcolor) on the
+// editor's white; typed text has no colour of its own.
+namespace colourmark {
+constexpr uint16_t foremask = 0x001F;   // 0: rxcolor; 1 + c: colour c of the 16 (0-7, and 8-15 their bright forms)
+constexpr int backshift = 5;
+constexpr uint16_t backmask = 0x03E0;   // 0: no background; 1 + c
+constexpr uint16_t bold = 0x0400;
+// c and b are 0..15, or -1 for none.
+constexpr uint16_t make(int32_t c, int32_t b, bool isbold) {
+    return uint16_t((c >= 0 && c < 16 ? c + 1 : 0) | (b >= 0 && b < 16 ? (b + 1) << backshift : 0) |
+                    (isbold ? bold : 0));
+}
+} // namespace colourmark
+
+// From byte at of a received piece on, up to the next run, its bytes take
+// the colour mark.
+struct colourrun {
+    int32_t at;
+    uint16_t mark;
+};
+
+// How the 16 colours are drawn: the shade of text in colour c (0..15) on
+// the editor's white, or on a background (behind), and the background of
+// colour c. 0xAARRGGBB.
+uint32_t colourshade(int32_t c, bool behind);
+uint32_t colourtint(int32_t c);
+constexpr uint32_t matchback = 0xFFFFF0A0;     // behind a match of the find line
+constexpr uint32_t currentback = 0xFFFFD890;   // behind the match the cursor is on
+constexpr uint32_t currentline = 0xFFE07000;   // under it
+
+constexpr int32_t findcapacity = 200;    // bytes of the text looked for
+constexpr int32_t findshowncap = 8192;   // matches marked on one screen; any more are not
+
+// The find line at the foot of the editor (Ctrl+F): what is looked for and
+// where the last search left the cursor.
+struct findline {
+    bool open = false;
+    char needle[findcapacity + 1] = {};   // whole characters, zero-terminated
+    int32_t length = 0;
+    int32_t at = -1;          // where the match the cursor is on begins; -1: none
+    int32_t origin = 0;       // the cursor when the line opened: typing searches on from there
+    bool fresh = false;       // the needle is the one shown at opening: a typed character replaces it
+    bool wrapped = false;     // the last search went on from the other end of the text
+    bool backward = false;    // ... and it went backward
+    bool swallowescape = false;   // the Esc key closed the line: its character is no text
+    uint8_t lead = 0;         // the first byte of a character typed into the needle, waiting for its second
+    uint32_t counted = ~0u;   // the editor's editcount when note was made
+    char note[findcapacity + 80] = {};   // the status line while the line is open
+};
+
 // What loadtext made of a file.
 enum class loadresult {
     failed = 0,    // it could not be read; nothing changed
@@ -93,6 +147,7 @@ public:
     char* text;                // textcapacity bytes; zero from length on
     char* savedtext;           // the text as last loaded or saved
     uint8_t* rxmarks;          // 1 where a received byte was placed
+    uint16_t* colours;         // the colourmark of each position's byte; 0 from length on
     uint8_t* byteflags;        // what each byte is in the layout: the flag values below
     int32_t length = 0;
     int32_t savedlength = 0;
@@ -108,6 +163,8 @@ public:
     uint32_t rxcolor = 0xFFFF0000;
     int32_t curcol = 0;
     int32_t curline = 0;
+    findline find;
+    uint32_t editcount = 0;    // counts the changes of the text (find recounts after one)
 
     editor();
     ~editor() override;
@@ -122,7 +179,11 @@ public:
     // marks them received and asks for a redraw. Always takes them: when the
     // text would pass 999,999 bytes or 99,999 lines, whole display lines are
     // dropped from the start first. Any thread.
-    void addreceived(const char* bytes, int32_t n);
+    // With runs (count of them, at increasing offsets into bytes): the
+    // colours the escape sequences gave the piece; bytes before the first
+    // run have none. While the find line is open, a cursor before the end
+    // stays where it is, and with it the view.
+    void addreceived(const char* bytes, int32_t n, const colourrun* runs = nullptr, int32_t count = 0);
 
     // Cursor operations. Positions and lines are clamped to the text.
     void cursortoline(int32_t o, int32_t l);   // byte offset o in display line l; no scrolling
@@ -141,7 +202,21 @@ public:
     int32_t lineof(int32_t q) const;
 
     void drawrow(int32_t r);
+    // The position line, or while the find line is open its status.
     void showposition();
+
+    // The find line. openfind (Ctrl+F) opens it, the last needle shown and
+    // replaced by the first character typed, or the selection when it lies
+    // on one line; findstep (Enter, F3; Shift: backward) goes to the next
+    // or the previous match, round the end of the text with a note;
+    // closefind (Esc) leaves the cursor on the match. Typed characters, the
+    // input method's among them, go into the needle while it is open.
+    void openfind();
+    void findstep(bool forward);
+    void closefind();
+    // The matches that show in the view now, at increasing positions, at
+    // most cap of them (the search looks only as far as the view reaches).
+    int32_t visiblematches(int32_t* starts, int32_t cap) const;
 
     // Files and clipboard.
     bool modified() const;
@@ -185,6 +260,10 @@ private:
     char* textbase;
     uint8_t* rxbase;
     uint8_t* flagbase;
+    uint16_t* colourbase;
+    // No colour was ever written: the colour windows are zero and the edits
+    // leave them alone (a board without colours costs their memory nothing).
+    bool coloured = false;
     int32_t window = 0;        // offset of the windows in their allocations
     int32_t* linebase;         // linestarts is a window of physmax + 2 entries into twice that
     int32_t linewindow = 0;    // offset of linestarts in linebase
@@ -233,4 +312,23 @@ private:
     void scrollfromzone(int32_t y);
     bool insertfits(int32_t extra) const;
     void full();
+
+    // Drawing.
+    int32_t* onscreen;           // findshowncap: the matches on screen, found by draw
+    int32_t onscreencount = 0;
+    uint32_t backgroundat(int32_t q) const;   // 0: none
+    uint32_t glyphcolour(int32_t q, bool behind) const;
+    void drawbackgrounds(int32_t r, int32_t q, int32_t end, int32_t lastcol);
+    void drawfindline();
+    int32_t findrows() const { return find.open ? 1 : 0; }
+
+    // The find line.
+    bool shifted() const;
+    int32_t knownstart(int32_t q) const;
+    void keepmatch();
+    void search(int32_t from, bool forward);
+    void findnote();
+    bool findkey(int32_t vk);
+    bool findcharacter(int32_t code);
+    void findappend(const char* s, int32_t k);
 };

@@ -284,6 +284,7 @@ void editor::cleartext() {
     filename[0] = 0;
     cursor = anchor = sendfrom = 0;
     std::memset(text, 0, size_t(length));
+    if (coloured) std::memset(colours, 0, size_t(length) * sizeof(uint16_t));
     length = 0;
     savedlength = 0;
     forcemodified = false;

@@ -14,6 +14,20 @@ namespace {
 // Received text is taken in pieces of at most this many bytes, so a layout
 // passes the line limit by no more than its slack before scrollback drops.
 constexpr int32_t receivechunk = 2048;
+
+// n colour marks of value m; four at a time, as a coloured log gives every
+// received byte its mark.
+void fillmarks(uint16_t* p, int32_t n, uint16_t m) {
+    // A reset before a line end covers a byte or two: no call for those.
+    if (m == 0 && n > 32) {
+        std::memset(p, 0, size_t(n) * sizeof(uint16_t));
+        return;
+    }
+    const uint64_t four = uint64_t(m) * 0x0001000100010001ull;
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(p + i, &four, sizeof four);
+    for (; i < n; i++) p[i] = m;
+}
 } // namespace
 
 bool editor::event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t) {
@@ -40,6 +54,8 @@ bool editor::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
     bool zone = x > w - 2 * cellw;
     bool inside = x >= 0 && x < w && y >= 0 && y < h;
     int32_t cw = cellw != 0 ? cellw : 1, pt = pitch != 0 ? pitch : 1;
+    // The find line takes no clicks of its own.
+    if (find.open && type != eventmousewheel && x >= 0 && x < w && y >= viewrows * pt && y < h) return true;
     if (type == eventlbuttondown) {
         if (zone) {
             scrollfromzone(y);
@@ -73,6 +89,8 @@ bool editor::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
 
 bool editor::key(int32_t vk) {
     selecting = host->desktop() && host->desktop()->leftshiftdown() ? 1 : 0;
+    find.swallowescape = false;
+    if (findkey(vk)) return vk == vkreturn;
     switch (vk) {
     case vkreturn:
         enter();
@@ -240,6 +258,7 @@ void editor::backspace() {
 
 bool editor::character(int32_t code) {
     selecting = 0;
+    if (findcharacter(code)) return false;
     switch (code) {
     case ctrlc:
         if (sendfunc) {
@@ -311,15 +330,23 @@ bool editor::button(int32_t type) {
     return false;
 }
 
-void editor::addreceived(const char* bytes, int32_t n) {
+void editor::addreceived(const char* bytes, int32_t n, const colourrun* runs, int32_t count) {
     uiguard guard(uilock());
     if (!bytes || n <= 0) return;
+    if (!runs) count = 0;
+    // The colour in force at the first byte not yet placed, and the next run.
+    uint16_t mark = 0;
+    int32_t run = 0, done = 0;
     // A piece larger than the whole text can hold: its oldest bytes would be
     // dropped first anyway.
     if (n > maxtextlength) {
-        bytes += n - maxtextlength;
+        done = n - maxtextlength;
+        bytes += done;
         n = maxtextlength;
     }
+    // While the find line is open the cursor stays on what the user looks
+    // at, unless it stood at the end, which it follows.
+    bool stay = find.open && cursor < length;
     if (relayout()) dropforlines(maxlines - typinglines);
     // Received text stops typingroom short of the capacity, not only when it
     // passes it: a board that keeps printing would otherwise creep up to the
@@ -340,8 +367,16 @@ void editor::addreceived(const char* bytes, int32_t n) {
         int32_t at = sendfrom;
         insertbytes(at, bytes, k);
         std::fill(rxmarks + at, rxmarks + at + k, uint8_t(1));
+        for (int32_t q = 0; q < k;) {
+            while (run < count && runs[run].at <= done + q) mark = runs[run++].mark;
+            int32_t next = run < count ? std::min(runs[run].at - done, k) : k;
+            if (mark) coloured = true;
+            if (coloured) fillmarks(colours + at + q, next - q, mark);
+            q = next;
+        }
+        done += k;
         sendfrom += k;
-        cursor += k;
+        if (!stay || cursor >= at) cursor += k;
         if (relayout()) dropforlines(maxlines - typinglines);
         bytes += k;
         n -= k;

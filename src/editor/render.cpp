@@ -1,5 +1,6 @@
 // Drawing: the visible display lines, the marks, the cursor and selection
-// boxes, the scroll thumb and the position line.
+// boxes, the scroll thumb, the find line and the position line; the colours
+// of received text.
 #include "editor/editor.h"
 #include "base/uilock.h"
 #include "draw/surface.h"
@@ -16,7 +17,135 @@ uint8_t markers[markercols];   // columns of the row being drawn that get a box
 inline void mark(int32_t c) {
     if (c >= 0 && c < markercols) markers[c] = 1;
 }
+
+// The 16 colours of the escape sequences on the editor's white. A
+// terminal's shades are made for black: its yellow and white would vanish
+// here. Each shade keeps its colour's hue, darkened until it stands out:
+// the eight plain ones with a contrast of at least 7:1 against white, the
+// eight bright ones (lighter, to tell them apart) at least 4.5:1 (WCAG's
+// rules for text; tests/unit/test_editor_colours.cpp measures them).
+// White becomes a grey, bright white a lighter grey, and yellow an amber.
+// A background is drawn as a pale tint, an eighth of the terminal's colour
+// over white, and text on any background (a tint, a find mark) takes the
+// plain shade of its colour, which keeps 4.5:1 on every tint.
+constexpr uint32_t shades[16] = {
+    0x000000, 0xB00000, 0x006400, 0x755000, 0x0000CD, 0x960096, 0x005C5C, 0x595959,
+    0x6E6E6E, 0xE00000, 0x008A00, 0x9A6400, 0x3C3CFF, 0xC800C8, 0x00807F, 0x767676,
+};
+// The colours as a terminal shows them on black, for the tints.
+constexpr uint32_t terminal[16] = {
+    0x000000, 0xCD0000, 0x00CD00, 0xCDCD00, 0x0000EE, 0xCD00CD, 0x00CDCD, 0xE5E5E5,
+    0x7F7F7F, 0xFF0000, 0x00FF00, 0xFFFF00, 0x5C5CFF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+constexpr uint32_t tint(uint32_t rgb) {
+    uint32_t out = 0xFF000000;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        uint32_t c = (rgb >> shift) & 0xFF;
+        out |= (255 - (255 - c) * 12 / 100) << shift;
+    }
+    return out;
+}
+constexpr uint32_t findback = 0xFFF0F0F0;     // the find line
+constexpr uint32_t findrule = 0xFF808080;     // the rule above it
+constexpr uint32_t findcaret = 0x640000FF;    // where typing goes, as the cursor's box
 } // namespace
+
+uint32_t colourshade(int32_t c, bool behind) {
+    if (c < 0 || c > 15) return 0xFF000000;
+    if (behind) c &= 7;
+    return 0xFF000000 | shades[c];
+}
+
+uint32_t colourtint(int32_t c) { return c < 0 || c > 15 ? 0xFFFFFFFF : tint(terminal[c]); }
+
+uint32_t editor::backgroundat(int32_t q) const {
+    if (onscreencount > 0) {
+        // The last match beginning at or before q is the one that reaches
+        // furthest: all are as long as the needle.
+        const int32_t* m = std::upper_bound(onscreen, onscreen + onscreencount, q);
+        if (m != onscreen && q < m[-1] + find.length) {
+            // The match the cursor is on shows apart from the rest.
+            if (find.at >= 0 && q >= find.at && q < find.at + find.length) return currentback;
+            return matchback;
+        }
+    }
+    if (!coloured || rxmarks[q] != 1) return 0;
+    uint16_t b = uint16_t((colours[q] & colourmark::backmask) >> colourmark::backshift);
+    return b ? colourtint(b - 1) : 0;
+}
+
+uint32_t editor::glyphcolour(int32_t q, bool behind) const {
+    if (rxmarks[q] != 1) return textcolor;
+    int32_t f = colours[q] & colourmark::foremask;
+    if (f == 0) return behind ? colourshade(1, true) : rxcolor;
+    return colourshade(f - 1, behind);
+}
+
+// The backgrounds of row r's bytes from q to end, in runs of one colour,
+// laid out as drawrow lays out the glyphs.
+void editor::drawbackgrounds(int32_t r, int32_t q, int32_t end, int32_t lastcol) {
+    surface* s = target;
+    int32_t y = r * pitch;
+    int32_t c = 0, runstart = 0;
+    uint32_t runcolour = 0;
+    auto paint = [&](int32_t upto) {
+        if (runcolour && upto > runstart) {
+            s->color = runcolour;
+            for (int32_t yy = y; yy <= y + cellh; yy++) drawline(runstart * cellw, yy, upto * cellw - 1, yy);
+            // Under the match the cursor is on, a line that tells it apart.
+            if (runcolour == currentback) {
+                s->color = currentline;
+                for (int32_t yy = y + cellh + 1; yy <= y + cellh + 2; yy++)
+                    drawline(runstart * cellw, yy, upto * cellw - 1, yy);
+            }
+        }
+    };
+    for (; q < end && c <= lastcol; q++) {
+        uint8_t b = uint8_t(text[q]);
+        int32_t w = b == '\t' ? 4 : b == '\r' ? 0 : 1;
+        if (w == 0) continue;
+        uint32_t k = backgroundat(q);
+        if (k != runcolour) {
+            paint(c);
+            runcolour = k;
+            runstart = c;
+        }
+        c += w;
+        if (b == '\n') break;
+    }
+    paint(c);
+}
+
+void editor::drawfindline() {
+    surface* s = target;
+    int32_t h = bottom - top, w = right - left;
+    int32_t y0 = viewrows * pitch;
+    if (viewrows < 0 || y0 >= h) return;
+    s->color = findback;
+    for (int32_t y = y0; y <= h; y++) drawline(0, y, w, y);
+    s->color = findrule;
+    drawline(0, y0, w, y0);
+    int32_t ty = y0 + (pitch - cellh) / 2 + 1, cw2 = 2 * cellw;
+    s->color = textcolor;
+    const char* label = "查找：";
+    drawstring(0, ty, label, cw2, cellh);
+    int32_t col = int32_t(std::strlen(label));   // a column a byte
+    // The note at the right end when the needle leaves room for it.
+    int32_t notecols = int32_t(std::strlen(find.note));
+    int32_t room = std::max(wrapcols, 0) - col - 1;
+    // The needle's end shows when it is longer than the room.
+    int32_t from = 0;
+    while (find.length - from > room && from < find.length)
+        from += uint8_t(find.needle[from]) >= 0x80 && from + 1 < find.length ? 2 : 1;
+    drawstring(col * cellw, ty, find.needle + from, cw2, cellh);
+    col += find.length - from;
+    s->color = findcaret;
+    for (int32_t yy = ty + cellh - cellw; yy <= ty + cellh; yy++) drawline(col * cellw, yy, (col + 1) * cellw, yy);
+    if (col + 2 + notecols <= wrapcols) {
+        s->color = 0xFF404040;
+        drawstring((wrapcols - notecols) * cellw, ty, find.note, cw2, cellh);
+    }
+}
 
 void editor::draw() {
     uiguard guard(uilock());
@@ -24,12 +153,17 @@ void editor::draw() {
     if (!selecting) anchor = cursor;
     target->color = 0xFFFFFFFF;
     fillview();
+    onscreencount = visiblematches(onscreen, findshowncap);
     int32_t rows = std::min(viewrows, linecount - firstline);
     for (int32_t r = 0; r < rows; r++) drawrow(r);
     if (linecount > viewrows) {
         int32_t pos = int32_t(double(firstline) / double(linecount - viewrows) * double(bottom - top));
         target->color = 0x6400FF00;
         for (int32_t y = pos - px(15); y <= pos + pitch; y++) drawline(wrapcols * cellw, y, (wrapcols + 1) * cellw, y);
+    }
+    if (find.open) {
+        if (find.counted != editcount) findnote();
+        drawfindline();
     }
     target->penwidth = 0;
     showposition();
@@ -49,6 +183,9 @@ void editor::drawrow(int32_t r) {
     // Columns far right of the surface show nothing; a folded last line can be
     // very long, so the walk stops there.
     int32_t lastcol = std::max(wrapcols + 4, cellw > 0 ? (s->width - left) / cellw + 2 : wrapcols + 4);
+    // Behind the glyphs: find marks and received text's backgrounds.
+    bool backs = onscreencount > 0 || coloured;
+    if (backs) drawbackgrounds(r, q, end, lastcol);
     for (; q < end; q++) {
         if (c > lastcol) {
             walkedout = false;
@@ -79,8 +216,15 @@ void editor::drawrow(int32_t r) {
             break;
         } else {
             if (sel) { mark(c); rowmarked = true; }
-            s->color = rxmarks[q] == 1 ? rxcolor : textcolor;
-            drawchar(c * cellw, y, text + q, cw2, cellh);
+            if (!backs) {
+                s->color = rxmarks[q] == 1 ? rxcolor : textcolor;
+                drawchar(c * cellw, y, text + q, cw2, cellh);
+            } else {
+                s->color = glyphcolour(q, backgroundat(q) != 0);
+                drawchar(c * cellw, y, text + q, cw2, cellh);
+                // Bold: the strokes once more, a pixel to the right.
+                if (rxmarks[q] == 1 && (colours[q] & colourmark::bold)) drawchar(c * cellw + 1, y, text + q, cw2, cellh);
+            }
             c++;
         }
     }
@@ -99,6 +243,10 @@ void editor::drawrow(int32_t r) {
 }
 
 void editor::showposition() {
+    if (find.open) {
+        showmessage(find.note, false);
+        return;
+    }
     uint32_t b0 = cursor >= 0 && cursor < length ? uint8_t(text[cursor]) : 0;
     uint32_t b1 = cursor + 1 >= 0 && cursor + 1 < length ? uint8_t(text[cursor + 1]) : 0;
     char line[160];

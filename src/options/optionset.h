@@ -3,6 +3,7 @@
 // window menu turns them on; while off, lumi receives and sends as it always
 // has.
 #pragma once
+#include "options/rxformat.h"
 #include <cstdint>
 #include <string>
 
@@ -12,6 +13,8 @@ struct optionset {
     bool hex = false;        // received text shown as hex pairs
     bool hexsend = false;    // a typed line is read as hex and sent as bytes
     int32_t zoom = 0;        // the window's text size in percent; 0: not named
+    bool raw = false;        // escape sequences shown as the bytes they are, no colours
+    stampform timestampform = stampform::time;   // what the stamps say
 };
 
 // The text sizes a user may choose for the window, percent: --zoom and
@@ -25,9 +28,10 @@ constexpr int32_t zoommax = 300;
 bool parsezoom(const char* text, int32_t* zoom);
 
 // Reads the words of lumi.txt that follow the port and the rate: "log=PATH",
-// "timestamps", "hex", "hex-send" and "zoom=PERCENT" (75 to 300, as --zoom
-// takes it) set their options in *o; anything else
-// is passed over, so files written for other versions keep working. text is
+// "timestamps", "hex", "hex-send", "raw" and "zoom=PERCENT" (75 to 300, as
+// --zoom takes it) set their options in *o; "timestamps=FORM" (time, delta,
+// elapsed) turns the stamps on in that form. Anything else is passed over, so
+// files written for other versions keep working. text is
 // the whole file (NUL-terminated); the first two words are the port and the
 // rate. A word is a run of bytes other than space, tab, CR and LF, so a log
 // path cannot hold a space.

@@ -31,6 +31,10 @@ void readoptionwords(const char* text, optionset* o) {
         if (w == "timestamps") o->timestamps = true;
         else if (w == "hex") o->hex = true;
         else if (w == "hex-send") o->hexsend = true;
+        else if (w == "raw") o->raw = true;
+        else if (w.size() > 11 && w.compare(0, 11, "timestamps=") == 0 &&
+                 stampformnamed(w.c_str() + 11, &o->timestampform))
+            o->timestamps = true;
         else if (w.size() > 4 && w.compare(0, 4, "log=") == 0) o->logpath = w.substr(4);
         else if (w.size() > 5 && w.compare(0, 5, "zoom=") == 0) parsezoom(w.c_str() + 5, &o->zoom);
     }

@@ -43,6 +43,8 @@ enum vkcode : int32_t {
     vkslash = 191, vkbackquote = 192, vkopenbracket = 219, vkbackslash = 220,
     vkclosebracket = 221, vkquote = 222, vkoem102 = 226,
 };
+// F3: find the next match (with Shift the previous one).
+constexpr int32_t vkf3 = vkf1 + 2;
 // The key flags of eventkeydown: the key's scan code in the low byte, and
 // these bits.
 enum keyflag : int32_t {
@@ -56,7 +58,7 @@ constexpr int32_t rightshiftflags = 0x36;
 
 // Control characters of eventchar.
 enum controlchar : int32_t {
-    ctrlc = 3, charbackspace = 8, chartab = 9, charlinefeed = 10, charreturn = 13, ctrlv = 22,
+    ctrlc = 3, ctrlf = 6, charbackspace = 8, chartab = 9, charlinefeed = 10, charreturn = 13, ctrlv = 22,
     ctrlx = 24, charescape = 27, charfs = 28, chargs = 29, chardelete = 127,
 };
 // Ctrl with a letter types the letter's code less this (Ctrl+A is 1).

@@ -1,7 +1,9 @@
 // The editor under arbitrary event sequences: keys (with and without the left
 // Shift), characters, clicks, drags, wheel turns, received pieces (small and
-// large enough to reach the capacity and scrollback rules), pastes, loaded
-// files, the file and clipboard buttons and window sizes. After every step the
+// large enough to reach the capacity and scrollback rules, with colours or
+// without), pastes, loaded files, the file and clipboard buttons, window
+// sizes, and the find line (Ctrl+F, typing and pasting into it, Enter, F3
+// and Shift+F3, Esc, the matches drawn). After every step the
 // editor's invariants are checked, and its incremental layout is compared with
 // a full layout of the same text.
 //
@@ -11,6 +13,8 @@
 #include "app/mainlayout.h"
 #include "editor/editor.h"
 #include "fuzzplatform.h"
+#include "views/events.h"
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -54,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int steps = 0;
     while (in.more() && steps++ < 200) {
         uint8_t op = in.byte();
-        switch (op % 16) {
+        switch (op % 18) {
         case 0: {   // a key, the left Shift held or not
             uint8_t k = in.byte();
             plat->lshift = k & 0x80;
@@ -144,6 +148,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint8_t a = in.byte(), b = in.byte();
             win->dispatch(101, int32_t(int8_t(a | 0x80)), 0, 0, 0, 0);
             win->dispatch(101, int32_t(int8_t(b)), 0, 0, 0, 0);
+            break;
+        }
+        case 15: {  // the find line
+            uint8_t f = in.byte();
+            switch (f % 8) {
+            case 0: win->dispatch(101, ctrlf, 0, 0, 0, 0); break;
+            case 1:     // F3, Shift+F3
+                plat->rshift = f & 0x80;
+                win->dispatch(100, vkf3, 0, 1, 0, 0);
+                plat->rshift = false;
+                break;
+            case 2: win->dispatch(100, vkreturn, 0, 1, 0, 0); break;
+            case 3:     // Esc: its key, then its character or not
+                win->dispatch(100, vkescape, 0, 1, 0, 0);
+                if (f & 0x80) win->dispatch(101, charescape, 0, 0, 0, 0);
+                break;
+            case 4: {   // a needle typed, any bytes
+                std::string s = in.bytes();
+                for (char c : s) win->dispatch(101, int32_t(int8_t(c)), 0, 0, 0, 0);
+                break;
+            }
+            case 5: win->dispatch(101, charbackspace, 0, 0, 0, 0); break;
+            case 6:     // pasted into it
+                plat->clipboard = in.bytes();
+                win->dispatch(101, ctrlv, 0, 0, 0, 0);
+                break;
+            default: {  // the matches on screen
+                int32_t starts[64];
+                int32_t n = e->visiblematches(starts, 64);
+                for (int32_t i = 0; i < n; i++) {
+                    FUZZCHECK(starts[i] >= 0 && starts[i] + e->find.length <= e->length);
+                    FUZZCHECK(i == 0 || starts[i] > starts[i - 1]);
+                }
+                e->draw();
+                break;
+            }
+            }
+            break;
+        }
+        case 16: {  // a received piece with colours, the runs in any order
+            std::string s = in.bytes();
+            colourrun runs[8];
+            int32_t count = in.byte() % 8;
+            for (int32_t i = 0; i < count; i++)
+                runs[i] = {int32_t(in.byte() % (s.size() + 2)), uint16_t(in.word(2) & 0x7FF)};
+            std::sort(runs, runs + count, [](const colourrun& a, const colourrun& b) { return a.at < b.at; });
+            e->addreceived(s.data(), int32_t(s.size()), runs, count);
             break;
         }
         default: {  // a typed run of plain bytes

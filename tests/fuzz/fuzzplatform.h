@@ -32,6 +32,7 @@ struct fuzzplatform : nulldesktop {
         std::string().swap(clipboard);
         clipboardok = true;
         lshift = false;
+        rshift = false;
     }
 };
 
@@ -95,6 +96,9 @@ inline editor* fuzzresetedit(bool cleardir = true) {
     editor* e = app.ctx.win.edit;
     if (cleardir) emptyworkdir();
     e->selecting = 0;
+    // The find line closed and forgotten: its row goes back to the text.
+    e->closefind();
+    e->find = findline{};
     // The clear button, its question answered yes, empties the text and
     // forgets the file name and the saved state. It does nothing to an empty
     // text, which may still count as changed: one received byte first.

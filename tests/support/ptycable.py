@@ -3,15 +3,19 @@ masters are joined. lumi.txt (in DIR) names the first slave with the rate and
 any further words given; other.port names the second, for lumi-peer. The
 slaves stay open here, so either program may come and go.
 
-    ptycable.py DIR [--hold] [WORDS...]
+    ptycable.py DIR [--hold] [--pieces] [WORDS...]
 
 Every byte handed to lumi is recorded in tolumi.bin, every byte lumi sends
 in fromlumi.bin. The text of the file "say", once it appears, goes to lumi
 once. With --hold, lumi's bytes go on to the other end only once the file
-"transfer" exists, so lumi-peer sees nothing stale. Ends when "stop" appears."""
+"transfer" exists, so lumi-peer sees nothing stale. With --pieces, the text
+of "say" goes out in writes of 1 to 7 bytes, 5 ms apart, so that lumi reads
+it cut anywhere. Ends when "stop" appears."""
 import os
+import random
 import select
 import sys
+import time
 
 from testpty import rawpty
 
@@ -19,7 +23,8 @@ from testpty import rawpty
 def main():
     d = sys.argv[1]
     hold = "--hold" in sys.argv[2:]
-    words = [w for w in sys.argv[2:] if w != "--hold"]
+    pieces = "--pieces" in sys.argv[2:]
+    words = [w for w in sys.argv[2:] if w not in ("--hold", "--pieces")]
     at = lambda name: os.path.join(d, name)
     pairs = [rawpty() for _ in range(2)]
     names = [name for _, _, name in pairs]
@@ -36,7 +41,16 @@ def main():
             data = open(at("say"), "rb").read()
             tolumi.write(data)
             tolumi.flush()
-            os.write(masters[0], data)
+            if pieces:
+                cut = random.Random(7)
+                done = 0
+                while done < len(data):
+                    k = cut.randint(1, 7)
+                    os.write(masters[0], data[done:done + k])
+                    done += k
+                    time.sleep(0.005)
+            else:
+                os.write(masters[0], data)
             said = True
         r, _, _ = select.select(masters, [], [], 0.05)
         for i, m in enumerate(masters):

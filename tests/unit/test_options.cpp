@@ -21,15 +21,18 @@ namespace {
 
 const char* const clock = "12:34:56.789";
 
-std::string formatted(rxformat& f, const std::string& in) {
+std::string formatted(rxformat& f, const std::string& in, int64_t ms = 0) {
     std::vector<char> out(in.size() * rxformatgrowth + 1);
-    int32_t n = f.format(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), clock, out.data());
+    int32_t n = f.format(reinterpret_cast<const uint8_t*>(in.data()), int32_t(in.size()), clock, out.data(), ms);
+    EXPECT_LE(size_t(n), in.size() * rxformatgrowth);
     return std::string(out.data(), size_t(n));
 }
 
 struct formatcase {
     bool hex, stamps;
     std::string in, want;
+    stampform form = stampform::time;
+    int64_t connect = 0, now = 0;   // ms: the connect, the reads
 };
 
 TEST(ReceivedFormat, SameResultHoweverTheReadsCut) {
@@ -44,21 +47,80 @@ TEST(ReceivedFormat, SameResultHoweverTheReadsCut) {
         {false, true, "\xc4\xe3\n", s + "\xc4\xe3\n"},           // a GBK pair stays whole
         {true, true, "A\nB", s + "41 0A \r\n" + s + "42 "},
         {false, false, "as is\r\n", "as is\r\n"},
+        // Since the connect, and since the line before (the first line's
+        // line before is the connect); every line of one read has its time.
+        {false, true, "one\r\ntwo", "[12.345] one\r\n[12.345] two", stampform::elapsed, 1000, 13345},
+        {false, true, "one\r\ntwo", "[+0.012] one\r\n[+0.000] two", stampform::delta, 1000, 1012},
+        {false, true, "x", "[0.000] x", stampform::elapsed, 5000, 5000},
+        {false, true, "x", "[+61.007] x", stampform::delta, 0, 61007},
+        {false, true, "\n\n", "[+1.000] \n[+0.000] \n", stampform::delta, 0, 1000},
+        {true, true, "A\nB", "[3.000] 41 0A \r\n[3.000] 42 ", stampform::elapsed, 0, 3000},
+        // 115 days and more keep the stamp's room.
+        {false, true, "x", "[9999999.999] x", stampform::elapsed, 0, stampmaxms + 5000},
+        {false, true, "x", "[+9999999.999] x", stampform::delta, 0, int64_t(1) << 50},
+    };
+    auto fresh = [](const formatcase& c) {
+        rxformat f{c.hex, c.stamps};
+        f.form = c.form;
+        f.connected(c.connect);
+        return f;
     };
     for (const formatcase& c : cases) {
-        rxformat whole{c.hex, c.stamps};
-        EXPECT_EQ(formatted(whole, c.in), c.want) << c.in;
+        rxformat whole = fresh(c);
+        EXPECT_EQ(formatted(whole, c.in, c.now), c.want) << c.in;
         // Every cut into two reads, and one byte per read.
         for (size_t cut = 0; cut <= c.in.size(); cut++) {
-            rxformat f{c.hex, c.stamps};
-            std::string got = formatted(f, c.in.substr(0, cut));
-            got += formatted(f, c.in.substr(cut));
+            rxformat f = fresh(c);
+            std::string got = formatted(f, c.in.substr(0, cut), c.now);
+            got += formatted(f, c.in.substr(cut), c.now);
             EXPECT_EQ(got, c.want) << c.in << " cut at " << cut;
         }
-        rxformat bytewise{c.hex, c.stamps};
+        rxformat bytewise = fresh(c);
         std::string got;
-        for (char b : c.in) got += formatted(bytewise, std::string(1, b));
+        for (char b : c.in) got += formatted(bytewise, std::string(1, b), c.now);
         EXPECT_EQ(got, c.want) << c.in << " byte by byte";
+    }
+}
+
+TEST(ReceivedFormat, DeltaIsTheTimeSinceTheLineBefore) {
+    // Reads at 1.012 s, 1.500 s and 4 s after a connect at 1 s: a line's
+    // stamp is the time of the read that brought its first byte.
+    struct timedread {
+        int64_t ms;
+        std::string bytes, want;
+    } reads[] = {
+        {1012, "boot\r\nI (1", "[+0.012] boot\r\n[+0.000] I (1"},
+        {1500, "2) ok\r\n", "2) ok\r\n"},
+        {4000, "W\r\n\r\n", "[+2.988] W\r\n[+0.000] \r\n"},
+    };
+    rxformat d{false, true};
+    d.form = stampform::delta;
+    d.connected(1000);
+    rxformat e{false, true};
+    e.form = stampform::elapsed;
+    e.connected(1000);
+    const char* elapsed[] = {"[0.012] boot\r\n[0.012] I (1", "2) ok\r\n", "[3.000] W\r\n[3.000] \r\n"};
+    for (size_t i = 0; i < 3; i++) {
+        EXPECT_EQ(formatted(d, reads[i].bytes, reads[i].ms), reads[i].want) << i;
+        EXPECT_EQ(formatted(e, reads[i].bytes, reads[i].ms), elapsed[i]) << i;
+    }
+    // A typed line begins the next received line, and delta counts from
+    // the last stamp.
+    d.typedsend();
+    EXPECT_EQ(formatted(d, "OK", 4250), "[+0.250] OK");
+}
+
+TEST(ReceivedFormat, FormNames) {
+    stampform f = stampform::time;
+    EXPECT_TRUE(stampformnamed("delta", &f));
+    EXPECT_EQ(f, stampform::delta);
+    EXPECT_TRUE(stampformnamed("elapsed", &f));
+    EXPECT_EQ(f, stampform::elapsed);
+    EXPECT_TRUE(stampformnamed("time", &f));
+    EXPECT_EQ(f, stampform::time);
+    for (const char* bad : {"", "Delta", "delta ", "relative", "times"}) {
+        EXPECT_FALSE(stampformnamed(bad, &f)) << bad;
+        EXPECT_EQ(f, stampform::time);
     }
 }
 
@@ -141,6 +203,10 @@ TEST(OptionWords, WordsAfterThePortAndTheRate) {
         {"hex timestamps", {}},                           // the port and the rate are no options
         {"COM3 115200 log=a log=b", {"b", false, false, false}},
         {"", {}},
+        {"COM3 115200 raw", {"", false, false, false, true}},
+        {"COM3 115200 timestamps=delta", {"", true, false, false, false, stampform::delta}},
+        {"COM3 115200 timestamps=elapsed raw", {"", true, false, false, true, stampform::elapsed}},
+        {"COM3 115200 timestamps=later RAW timestamps=", {}},   // an unknown form, wrong case: passed over
     };
     for (const wordcase& c : cases) {
         optionset o;
@@ -149,6 +215,8 @@ TEST(OptionWords, WordsAfterThePortAndTheRate) {
         EXPECT_EQ(o.timestamps, c.want.timestamps) << c.file;
         EXPECT_EQ(o.hex, c.want.hex) << c.file;
         EXPECT_EQ(o.hexsend, c.want.hexsend) << c.file;
+        EXPECT_EQ(o.raw, c.want.raw) << c.file;
+        EXPECT_EQ(o.timestampform, c.want.timestampform) << c.file;
     }
 }
 
@@ -167,6 +235,15 @@ TEST(OptionWords, CommandLineOptions) {
         {{"--log="}, commandline::bad, {}, ""},
         {{"--hexsend"}, commandline::bad, {}, ""},
         {{"--hex", "a", "1", "b"}, commandline::bad, {}, ""},
+        {{"--raw", "COM3"}, commandline::run, {"", false, false, false, true}, "COM3"},
+        {{"--timestamp-format", "delta"}, commandline::run, {"", true, false, false, false, stampform::delta}, ""},
+        {{"--timestamp-format=elapsed", "--timestamps"},
+         commandline::run,
+         {"", true, false, false, false, stampform::elapsed},
+         ""},
+        {{"--timestamp-format"}, commandline::bad, {}, ""},
+        {{"--timestamp-format", "--raw"}, commandline::bad, {}, ""},
+        {{"--timestamp-format=iso"}, commandline::bad, {}, ""},
     };
     for (const linecase& c : cases) {
         commandline got = parsecommandline(int(c.args.size()), c.args.data());
@@ -179,6 +256,8 @@ TEST(OptionWords, CommandLineOptions) {
         EXPECT_EQ(got.options.timestamps, c.want.timestamps) << shown;
         EXPECT_EQ(got.options.hex, c.want.hex) << shown;
         EXPECT_EQ(got.options.hexsend, c.want.hexsend) << shown;
+        EXPECT_EQ(got.options.raw, c.want.raw) << shown;
+        EXPECT_EQ(got.options.timestampform, c.want.timestampform) << shown;
     }
 }
 
@@ -250,7 +329,7 @@ TEST(CaptureLog, WhatCannotBeOpenedSaysWhy) {
 // The options at work in the editor, as the menu turns them on and off.
 struct optionstest : editortest {
     void TearDown() override {
-        for (optionkind k : {optionkind::log, optionkind::timestamps, optionkind::hex, optionkind::hexsend})
+        for (optionkind k : {optionkind::log, optionkind::timestamps, optionkind::hex, optionkind::hexsend, optionkind::raw})
             setoption(k, false);
         editortest::TearDown();
     }
@@ -293,7 +372,11 @@ TEST_F(optionstest, HexSendPutsTheBytesOnTheLineOrKeepsTheLine) {
 }
 
 TEST_F(optionstest, ReceivedTextThroughTheTap) {
-    EXPECT_EQ(currenttap(), nullptr);   // nothing on: the receive path is untouched
+    // The colours of escape sequences are on from the start: the tap is in
+    // place. With them off too, nothing is on: the receive path is untouched.
+    EXPECT_NE(currenttap(), nullptr);
+    setoption(optionkind::raw, true);
+    EXPECT_EQ(currenttap(), nullptr);
     setoption(optionkind::hex, true);
     receivetap* t = currenttap();
     ASSERT_NE(t, nullptr);
@@ -317,6 +400,141 @@ TEST_F(optionstest, ReceivedTextThroughTheTap) {
     EXPECT_EQ(b.substr(14, 4), "at\r\n");
     EXPECT_EQ(b[18], '[');
     EXPECT_EQ(b.substr(31), "] OK\r\n");
+}
+
+// The text from position from on with its colours written in as the
+// escape filter's tests write them: "{2}" where green begins, "{d}" where
+// received text's own colour does, "{b3}" bold yellow, "{d/4}" on blue.
+std::string colouredtext(const editor* e, int32_t from = 0) {
+    std::string s;
+    uint16_t last = 0;
+    for (int32_t q = from; q < e->length; q++) {
+        uint16_t m = e->rxmarks[q] == 1 ? e->colours[q] : 0;
+        if (m != last) {
+            s += "{";
+            if (m & colourmark::bold) s += "b";
+            int32_t f = m & colourmark::foremask, b = (m & colourmark::backmask) >> colourmark::backshift;
+            s += f ? std::to_string(f - 1) : "d";
+            if (b) s += "/" + std::to_string(b - 1);
+            s += "}";
+            last = m;
+        }
+        s += e->text[q];
+    }
+    return s;
+}
+
+const std::string espidf =
+    "\x1b[0;32mI (312) cpu_start: Starting scheduler on PRO CPU.\x1b[0m\n"
+    "D (318) heap_init: At 3FFAE6E0 len 00001920 (6 KiB): DRAM\n"
+    "\x1b[0;33mW (1045) wifi: Haven't to connect\x1b[0m\n"
+    "\x1b[1;37;41mALERT\x1b[0m \x1b[1;31m<err> \xce\xc2\xb6\xc8\x1b[m\r\n";
+const std::string espidfshown =
+    "{2}I (312) cpu_start: Starting scheduler on PRO CPU.{d}\n"
+    "D (318) heap_init: At 3FFAE6E0 len 00001920 (6 KiB): DRAM\n"
+    "{3}W (1045) wifi: Haven't to connect{d}\n"
+    "{b7/1}ALERT{d} {b1}<err> \xce\xc2\xb6\xc8{d}\r\n";
+
+TEST_F(optionstest, ColouredTextHoweverTheReadsCut) {
+    // In one piece, in two cut anywhere, a byte at a time: the same text
+    // without its sequences, in the same colours.
+    received(espidf.data(), int32_t(espidf.size()));
+    EXPECT_EQ(colouredtext(e), espidfshown);
+    EXPECT_EQ(std::count(e->rxmarks, e->rxmarks + e->length, 1), e->length);
+    for (size_t cut = 0; cut <= espidf.size(); cut++) {
+        int32_t from = e->length;
+        received(espidf.data(), int32_t(cut));
+        received(espidf.data() + cut, int32_t(espidf.size() - cut));
+        ASSERT_EQ(colouredtext(e, from), espidfshown) << "cut at " << cut;
+    }
+    int32_t from = e->length;
+    for (char b : espidf) received(&b, 1);
+    EXPECT_EQ(colouredtext(e, from), espidfshown);
+    // Typed text has no colour of its own, and received text arriving
+    // meanwhile goes in front of it in its colours.
+    type("AT");
+    received("\x1b[32mOK", 7);
+    std::string tail = colouredtext(e, e->length - 4);
+    EXPECT_EQ(tail, "{2}OK{d}AT");
+    EXPECT_EQ(e->rxmarks[e->length - 1], 0);
+}
+
+TEST_F(optionstest, RawHexAndStampsShowColoursTheirOwnWay) {
+    const std::string line = "\x1b[0;32mI ok\x1b[0m\n";
+    // raw: the sequences are text.
+    setoption(optionkind::raw, true);
+    received(line.data(), int32_t(line.size()));
+    EXPECT_EQ(buffer(), line);
+    EXPECT_EQ(colouredtext(e), line);
+    // Hex display shows every byte, the sequences' too.
+    setoption(optionkind::raw, false);
+    setoption(optionkind::hex, true);
+    received("\x1b[m", 3);
+    EXPECT_EQ(buffer().substr(line.size()), "1B 5B 6D ");
+    setoption(optionkind::hex, false);
+    put("");
+    // Stamps: the stamp in the received colour, the line in its own.
+    setoption(optionkind::timestamps, true);
+    received(line.data(), int32_t(line.size()));
+    std::string b = colouredtext(e);
+    ASSERT_EQ(b.size(), 15u + 3 + 4 + 3 + 1);
+    EXPECT_EQ(b[0], '[');
+    EXPECT_EQ(b.substr(15), "{2}I ok{d}\n");
+    // A colour running over a line end: the stamp of the next line stays
+    // in the received colour.
+    put("");
+    received("\x1b[31ma\nb\x1b[m\n", 12);
+    b = colouredtext(e);
+    ASSERT_EQ(b.size(), 15u + 3 + 2 + 3 + 15 + 3 + 1 + 3 + 1) << b;
+    EXPECT_EQ(b.substr(15, 5), "{1}a\n");
+    EXPECT_EQ(b.substr(20, 3), "{d}");
+    EXPECT_EQ(b.substr(20 + 3 + 15), "{1}b{d}\n");
+}
+
+TEST_F(optionstest, HeldBytesGoOnAsText) {
+    receivetap* t = currenttap();
+    ASSERT_NE(t, nullptr);
+    // A sequence cut off by the port's closing.
+    received("ok\x1b[3", 5);
+    EXPECT_EQ(buffer(), "ok");
+    {
+        uiguard guard(uilock());
+        t->closed();
+    }
+    EXPECT_EQ(buffer(), "ok\x1b[3");
+    // One cut off by a silent line: the connection thread's idle look shows
+    // it once it has waited its time.
+    received("\x1b[32mx\x1b[", 8);
+    EXPECT_EQ(colouredtext(e), "ok\x1b[3{2}x");
+    const int64_t limit = steadyms() + 10000;
+    while (buffer().size() < 7 && steadyms() < limit) {
+        t->idle();
+        usleep(20000);
+    }
+    EXPECT_EQ(colouredtext(e), "ok\x1b[3{2}x\x1b[");
+    // A new connection starts without colour.
+    received("\x1b[33m", 5);
+    {
+        uiguard guard(uilock());
+        start->ctx.options.connected();
+    }
+    received("y", 1);
+    EXPECT_EQ(colouredtext(e), "ok\x1b[3{2}x\x1b[{d}y");
+}
+
+TEST_F(optionstest, FloodOfColoursCostsOneMarkAByte) {
+    // A colour for every byte, 300,000 of them: the text is the bytes, each
+    // with its own colour, in the marks kept beside it.
+    std::string flood;
+    for (int i = 0; i < 300000; i++) flood += i % 2 ? "\x1b[31mx" : "\x1b[1;32my";
+    for (size_t at = 0; at < flood.size(); at += 4096)
+        received(flood.data() + at, int32_t(std::min<size_t>(4096, flood.size() - at)));
+    ASSERT_EQ(e->length, 300000);
+    for (int32_t q = 0; q < e->length; q += 997) {
+        uint16_t want = q % 2 ? colourmark::make(1, -1, true) : colourmark::make(2, -1, true);
+        ASSERT_EQ(e->colours[q], want) << q;
+        ASSERT_EQ(e->text[q], q % 2 ? 'x' : 'y');
+    }
 }
 
 } // namespace

@@ -426,6 +426,7 @@ optionitem optionitems[] = {
     {optionkind::timestamps, "时间戳(_T)", nullptr},
     {optionkind::hex, "十六进制显示(_H)", nullptr},
     {optionkind::hexsend, "十六进制发送(_X)", nullptr},
+    {optionkind::raw, "显示控制字符(_C)", nullptr},
 };
 bool markingoptions = false;   // the marks are being set, not toggled by the user
 
@@ -591,6 +592,7 @@ struct gtkplatform : desktopplatform {
         });
     }
     bool leftshiftdown() override { return keys.leftshift(); }
+    bool shiftdown() override { return keys.shift(); }
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 // A desktop without a display, for tests, benchmarks and fuzz targets, as a
 // headless backend beside the GTK and Win32 ones: nothing is shown (the
 // presentations are counted), dialogs take their answers from queues, the
-// clipboard lives in memory and the left Shift key is a field.
+// clipboard lives in memory and the Shift keys are fields.
 #pragma once
 #include "base/platform.h"
 #include <deque>
@@ -23,6 +23,7 @@ struct nulldesktop : platform {
     std::deque<portchoice> portanswers;
     std::deque<portchoice> portshown;
     std::deque<std::vector<portrow>> portlists;
+    bool rshift = false;
 
     void present() override { presents++; }
     bool openfiledialog(const char*, const char*, std::string& path) override;
@@ -33,4 +34,5 @@ struct nulldesktop : platform {
     bool getclipboard(std::string& text) override;
     bool leftshiftdown() override { return lshift; }
     bool chooseport(portchoice& choice, const portlister& rows) override;
+    bool shiftdown() override { return lshift || rshift; }
 };

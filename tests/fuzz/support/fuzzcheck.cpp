@@ -19,6 +19,21 @@ void checkeditor(const editor* e, editor* ref) {
     FUZZCHECK(e->text[e->length] == 0);
     FUZZCHECK(e->firstline >= 0);
     FUZZCHECK(std::strlen(e->filename) < 500);
+    // No colour behind the end of the text.
+    for (int32_t q = e->length; q < e->length + 16; q++) FUZZCHECK(e->colours[q] == 0);
+    // The find line: whole characters looked for, and the match the cursor
+    // is on a match, beginning on a character.
+    const findline& f = e->find;
+    FUZZCHECK(f.length >= 0 && f.length <= findcapacity && f.needle[f.length] == 0);
+    FUZZCHECK(f.origin >= 0 && f.origin <= e->length);
+    if (f.at >= 0) {
+        FUZZCHECK(f.length > 0 && f.at + f.length <= e->length);
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        for (int32_t i = 0; i < f.length; i++) FUZZCHECK(fold(e->text[f.at + i]) == fold(f.needle[i]));
+        int32_t q = 0;
+        while (q < f.at) q += uint8_t(e->text[q]) >= 0x80 && q + 1 < e->length ? 2 : 1;
+        FUZZCHECK(q == f.at);
+    }
     if (!ref) return;
     ref->left = e->left;
     ref->top = e->top;

@@ -86,6 +86,7 @@ const optionitem optionitems[] = {
     {optionkind::timestamps, L"时间戳(&T)"},
     {optionkind::hex, L"十六进制显示(&H)"},
     {optionkind::hexsend, L"十六进制发送(&X)"},
+    {optionkind::raw, L"显示控制字符(&C)"},
 };
 constexpr int optioncount = int(sizeof optionitems / sizeof optionitems[0]);
 
@@ -484,6 +485,7 @@ struct winplatform : desktopplatform {
         });
     }
     bool leftshiftdown() override { return GetKeyState(VK_LSHIFT) < 0; }
+    bool shiftdown() override { return GetKeyState(VK_SHIFT) < 0; }
 };
 } // namespace
 
