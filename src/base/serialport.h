@@ -56,6 +56,12 @@ long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd);
 // receives the number of bytes that did go out in either case.
 int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done);
 
+// Waits until the bytes written have left: the driver's output queue is
+// empty (and, where the system cannot tell more, a moment for the UART's own
+// buffer). At most waitms, since a line held off by flow control may never
+// take them. 0, or -1 (ETIMEDOUT when the time ran out).
+int serialdrain(int fd, int waitms);
+
 // Releases the exclusive claim and closes the descriptor. 0, or -1.
 int serialclose(int fd);
 

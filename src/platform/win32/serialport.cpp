@@ -22,6 +22,7 @@ int fail(int err, bool gone = false) { return serialfail(err, gone); }
 
 constexpr size_t readbuffer = 65536;      // bytes one read may take
 constexpr DWORD pollms = 5;               // an idle line is looked at this often
+constexpr DWORD drainstepms = 2;          // a draining line's queue is looked at this often
 
 struct slot {
     HANDLE h = INVALID_HANDLE_VALUE;     // the port, or the wake-up event
@@ -254,6 +255,27 @@ int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done) {
     CloseHandle(ov.hEvent);
     if (done) *done = sent;
     return result;
+}
+
+int serialdrain(int fd, int waitms) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    // The queue is watched rather than flushed with FlushFileBuffers, which
+    // has no limit: a line that flow control holds off never empties.
+    ULONGLONG start = GetTickCount64();
+    for (;;) {
+        COMSTAT cs{};
+        DWORD errs = 0;
+        if (!ClearCommError(s->h, &errs, &cs)) return fail(EIO, true);
+        if (cs.cbOutQue == 0) break;
+        if (GetTickCount64() - start >= ULONGLONG(waitms)) return fail(ETIMEDOUT);
+        Sleep(drainstepms);
+    }
+    // The driver's queue is empty; the UART's own buffer (16 bytes) still
+    // goes out at the line's rate.
+    int fifoms = s->baud > 0 ? (16 * 10 * 1000 + s->baud - 1) / s->baud : 0;
+    if (fifoms > 0) Sleep(DWORD(fifoms));
+    return 0;
 }
 
 int serialclose(int fd) {
