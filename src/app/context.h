@@ -7,6 +7,7 @@
 #pragma once
 #include "app/liveoptions.h"
 #include "app/mainlayout.h"
+#include "app/modemjob.h"
 #include "app/statusbar.h"
 #include "app/window.h"
 #include "app/wiring.h"
@@ -37,4 +38,7 @@ struct context {
     } links;
     // Declared last, so destroyed first: its threads use everything above.
     connection line;
+    // XMODEM and YMODEM: its thread uses the connection, so it ends before
+    // the connection goes.
+    modemjob modem{*this};
 };

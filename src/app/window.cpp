@@ -54,8 +54,15 @@ bool window::dispatch(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, 
             owner->line.connect();
             break;
         case buttondisconnect: owner->line.disconnect(); break;
-        case buttonsendfile: sendfilebutton(owner->transfer, owner->desktop); break;
-        case buttonstopsend: stopsendbutton(owner->transfer); break;
+        case buttonsendfile:
+            // Frames in the middle of an XMODEM or YMODEM stream would break it.
+            if (owner->modem.running()) owner->status.show("正在传输文件，请等待", 1);
+            else sendfilebutton(owner->transfer, owner->desktop);
+            break;
+        case buttonstopsend:
+            stopsendbutton(owner->transfer);
+            owner->modem.stop();
+            break;
         default: break;
         }
     } else {

@@ -21,6 +21,7 @@
 #include "base/status.h"
 #include "serial/config.h"
 #include "serial/portreader.h"
+#include "serial/readqueue.h"
 #include "serial/writer.h"
 #include <atomic>
 #include <condition_variable>
@@ -103,6 +104,12 @@ public:
     std::thread thread;                   // started by the first connect
     std::chrono::steady_clock::time_point lastbytes;   // when the line last brought bytes; the thread's own
     writer out;                           // typed lines and replies, on a thread of its own
+    // A transfer that has the line (XMODEM, YMODEM): while diverted is set,
+    // every read goes into handoff, as it came, instead of to the receive
+    // processing, and typed lines are refused.
+    std::atomic<bool> diverted{false};
+    readqueue handoff;
+    char* piece;                          // readpiece bytes: one read on its way to handoff
 
     connection();
     // Closes the port and ends the threads.
@@ -131,6 +138,15 @@ public:
     // pane, a failure with its cause (a closed port too). Returns at once.
     // Nothing happens while no window is ready.
     void queueline(const char* bytes, uint32_t count);
+    // Hands every read to handoff from now on (on, at once), or to the
+    // receive processing again (off; what waits in handoff is dropped; it
+    // returns once the connection's thread is between two reads). Any
+    // thread but the connection's.
+    void divert(bool on);
+    // Waits, at most waitms, until every byte written has left the port
+    // (nothing when it is closed). Any thread; no ui lock needed.
+    void drain(int waitms);
+
     // Writes n bytes as one whole request, without any status message: the
     // file sender's frames. True when all of them went out; false when the
     // port is closed (errno ENOTCONN) or the write failed (errno says why:
@@ -155,9 +171,11 @@ public:
     void portlost(uint32_t gen);
     void watchstep();
 
-    // The polling step: takes what the reader has read and runs onreceive over it.
+    // The polling step: takes what the reader has read and runs onreceive over it
+    // (or, while diverted, hands it to handoff: divertstep).
     // Returns true (there is always more to do while the port is open).
     bool onidle(int32_t count);
+    bool divertstep();
     // The thread's body: waits while the port is closed, watches a lost
     // port's path, polls an open one; ends when quitting is set.
     void run();

@@ -37,6 +37,7 @@ constexpr UINT wmpaintsoon = WM_APP + 1;
 // System-menu commands: below 0xF000 and with the low four bits clear.
 constexpr UINT idabout = 0x0010;
 constexpr UINT idoption = 0x0100;   // + 0x10 per option
+constexpr UINT idmodem = 0x0200;    // + 0x10 per transfer
 
 HWND toplevel = nullptr;
 const char* programversion = "";
@@ -68,6 +69,19 @@ const optionitem optionitems[] = {
     {optionkind::hexsend, L"十六进制发送(&X)"},
 };
 constexpr int optioncount = int(sizeof optionitems / sizeof optionitems[0]);
+
+// XMODEM and YMODEM: the four transfers.
+struct modemitem {
+    modemcommand command;
+    const wchar_t* label;
+};
+const modemitem modemitems[] = {
+    {modemcommand::xsend, L"XMODEM发送文件…"},
+    {modemcommand::ysend, L"YMODEM发送文件…"},
+    {modemcommand::xreceive, L"XMODEM接收文件…"},
+    {modemcommand::yreceive, L"YMODEM接收文件"},
+};
+constexpr int modemcount = int(sizeof modemitems / sizeof modemitems[0]);
 
 bool fitdib(HDC dc, int w, int h) {
     if (dib && dibwidth == w && dibheight == h) return true;
@@ -236,6 +250,9 @@ void addsystemmenu() {
     for (int i = 0; i < optioncount; i++)
         AppendMenuW(m, MF_STRING, idoption + 0x10 * UINT(i), optionitems[i].label);
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    for (int i = 0; i < modemcount; i++)
+        AppendMenuW(m, MF_STRING, idmodem + 0x10 * UINT(i), modemitems[i].label);
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, idabout, L"关于 lumi(&A)...");
 }
 
@@ -256,6 +273,11 @@ bool onsyscommand(WPARAM wp) {
     if (id >= idoption && id < idoption + 0x10 * UINT(optioncount)) {
         optionkind k = optionitems[(id - idoption) / 0x10].kind;
         show.app->options.set(k, !show.app->options.on(k));
+        return true;
+    }
+    if (id >= idmodem && id < idmodem + 0x10 * UINT(modemcount)) {
+        // A question of ours is already open: it is answered first.
+        if (!desktopbusy()) show.app->modem.command(modemitems[(id - idmodem) / 0x10].command);
         return true;
     }
     return false;
