@@ -53,8 +53,9 @@ struct statuswatch : modemwatch {
     const modemdisksink* sink = nullptr;
     modemmeter meter;
     std::string lastname;   // of the last file (GBK)
+    std::atomic<bool>& done;   // the job's finishing: the transfer is over, the line only answered
 
-    statuswatch(context& ctx, modemcommand c) : ctx(ctx), c(c) {}
+    statuswatch(context& ctx, modemcommand c, std::atomic<bool>& done) : ctx(ctx), c(c), done(done) {}
 
     std::string name() const {
         if (source) return utf8togbk(source->name);
@@ -77,6 +78,7 @@ struct statuswatch : modemwatch {
 
     void ended(modemend end, const modemprogress& p) override {
         if (end != modemend::done) return;
+        done = true;
         // Shown at once; a receiver still answers the line for a moment.
         std::string text;
         if (sending(c)) {
@@ -156,8 +158,15 @@ bool modemjob::start(modemcommand c, const std::vector<std::string>& paths, bool
     uiguard guard(uilock());
     auto say = [this](const std::string& text) { ctx.status.show(text.c_str(), 1); };
     if (busy.load()) {
-        say("正在传输文件，请等待");
-        return false;
+        if (!finishing.load()) {
+            say("正在传输文件，请等待");
+            return false;
+        }
+        // The last transfer is over and only answers the line a moment
+        // longer, in case its last ACK was lost: it gives way.
+        stop();
+        uiunlocked unlocked;
+        if (thread.joinable()) thread.join();
     }
     if (ctx.transfer.sendbusy.load()) {
         say("正在发送文件" + utf8togbk(ctx.transfer.sendpath) + "，请等待");
@@ -179,6 +188,7 @@ bool modemjob::start(modemcommand c, const std::vector<std::string>& paths, bool
     if (thread.joinable()) thread.join();   // the last one has ended (busy was clear)
     busy = true;
     stopping = false;
+    finishing = false;
     // From here on every read goes to the transfer, none to the editor, and
     // typed lines wait.
     ctx.line.divert(true);
@@ -195,7 +205,7 @@ bool modemjob::start(modemcommand c, const std::vector<std::string>& paths, bool
 
 void modemjob::run(modemcommand c, std::vector<std::string> paths, bool dropsub) {
     linewire wire(ctx.line);
-    statuswatch watch(ctx, c);
+    statuswatch watch(ctx, c, finishing);
     modemprotocol protocol = c == modemcommand::xsend || c == modemcommand::xreceive ? modemprotocol::xmodem
                                                                                      : modemprotocol::ymodem;
     modemoutcome o;
@@ -224,9 +234,9 @@ void modemjob::run(modemcommand c, std::vector<std::string> paths, bool dropsub)
         watch.sink = &sink;
         sink.saved = [&](const std::string& saved, int64_t bytes, bool) {
             watch.lastname = utf8togbk(saved);
+            // The batch goes on: each file is said as it arrives.
             if (protocol == modemprotocol::ymodem)
-                ctx.status.show(format("%s文件%s成功：%lld字节", title(c).c_str(), watch.lastname.c_str(),
-                                       (long long)bytes).c_str(), 1);
+                ctx.status.show(format("YMODEM已接收文件%s：%lld字节", watch.lastname.c_str(), (long long)bytes).c_str(), 1);
         };
         ctx.status.show((title(c) + "文件：等待对方发送…").c_str(), 1);
         modemreceiver e(protocol, sink);

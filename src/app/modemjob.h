@@ -57,4 +57,5 @@ private:
     std::thread thread;
     std::atomic<bool> busy{false};
     std::atomic<bool> stopping{false};
+    std::atomic<bool> finishing{false};   // ended well; a receiver still answers the line a moment
 };

@@ -164,6 +164,9 @@ void connection::divert(bool on) {
         // moment earlier; nothing waits for the connection's thread.
         handoff.reset();
         diverted = true;
+        // A read of the receive processing may be waiting for the line's
+        // next bytes: they are the transfer's now.
+        reader.nudge();
         return;
     }
     // Under the read lock: the connection's thread takes and hands on a

@@ -77,6 +77,16 @@ modemoutcome drive(engine& e, modemwire& w, const std::atomic<bool>& stop, modem
     // The last ACK, or the CANs of a cancel, must be on the line before
     // anyone closes it.
     if (!o.linelost) w.drain(modemdrainms);
+    if (!o.linelost && e.end != modemend::done) {
+        // The peer may not have heard the end yet: its blocks in flight are
+        // no text for whoever reads the line next.
+        int64_t quietfrom = steadyms(), until = quietfrom + modempurgems;
+        for (int64_t t = quietfrom; t < until && t - quietfrom < modemquietms; t = steadyms()) {
+            int32_t n = w.read(in, modemreadbytes, int32_t(until - t < modemlookms ? until - t : modemlookms));
+            if (n < 0) break;
+            if (n > 0) quietfrom = steadyms();
+        }
+    }
     o.end = e.end;
     o.progress = e.progress;
     return o;

@@ -14,6 +14,7 @@ constexpr int32_t modemshowms = 250;      // progress is reported this often
 constexpr int32_t modemlookms = 100;      // a stop request is seen within this
 constexpr int32_t modemdrainms = 2000;    // the last bytes get this long to leave the line
 constexpr int32_t modemreadbytes = 4096;  // one read takes at most this
+constexpr int32_t modempurgems = 5000;    // after a failed transfer the line is swallowed at most this long
 
 // The line under a transfer.
 struct modemwire {
@@ -53,8 +54,11 @@ struct modemoutcome {
 // A line that fails cancels it too, with linelost set. A receiver that ended
 // done still answers the line for lingerms, so that a sender whose last ACK
 // was lost hears it again. Before it returns, what was written has left the
-// line (drained). The wait for a read is never longer than modemlookms, so
-// that stop is seen within that.
+// line (drained). After any other end than done, what the peer still had
+// on its way (blocks behind a cancel, say) is read and dropped until the line
+// has been quiet for modemquietms (modempurgems at most), so that it does not
+// reach whoever has the line next. The wait for a read is never longer than
+// modemlookms, so that stop is seen within that.
 modemoutcome runmodem(modemsender& e, modemwire& w, const std::atomic<bool>& stop, modemwatch& watch);
 modemoutcome runmodem(modemreceiver& e, modemwire& w, const std::atomic<bool>& stop, modemwatch& watch,
                       int32_t lingerms = modemlingerms);

@@ -226,7 +226,7 @@ TEST_F(ModemPty, YmodemBatchIntoTheWorkingFolder) {
     EXPECT_EQ(bytesof(at("lumi(1).txt")), b);
     EXPECT_EQ(bytesof(at("empty")), "");
     EXPECT_TRUE(said(u(u8"YMODEM接收3个文件成功（最后一个empty），共3015字节"))) << messages();
-    EXPECT_TRUE(said(u(u8"YMODEM接收文件lumi(1).txt成功：15字节"))) << messages();
+    EXPECT_TRUE(said(u(u8"YMODEM已接收文件lumi(1).txt：15字节"))) << messages();
 }
 
 TEST_F(ModemPty, TypedLinesWaitForTheEndOfATransfer) {
@@ -350,9 +350,13 @@ TEST_F(ModemPty, TheXmodemReceiveAsksForAFileAndThePadding) {
         ctx().modem.command(modemcommand::xreceive);
         ASSERT_TRUE(eventually([&] { return peer.finished(); }));
         EXPECT_EQ(peer.exitcode(), 0) << bytesof(peer.err);
-        ASSERT_TRUE(ctx().modem.wait(30000));
         std::string want = dropsub ? data : data + std::string(384 - data.size(), '\x1A');
+        // Said at once; the next command does not wait for the moment the
+        // receiver still answers the line.
+        std::string done = u(u8"XMODEM接收文件") + name + u(u8"成功：") + std::to_string(want.size()) + u(u8"字节");
+        ASSERT_TRUE(eventually([&] { return said(done); })) << messages();
         EXPECT_EQ(bytesof(at(name)), want) << name;
     }
+    ASSERT_TRUE(ctx().modem.wait(30000));
     ASSERT_EQ(start->desktop.questions.size(), 2u);
 }
