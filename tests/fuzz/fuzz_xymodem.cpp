@@ -7,14 +7,17 @@
 // Checked throughout: the caller's callbacks come in order (begin, write...,
 // end), names are 0 to 1024 bytes with no NUL inside and one behind, every
 // write holds 1 to 1024 bytes and YMODEM writes never pass the size block 0
-// gave; a sender reads only within its file; the output stays within its
+// gave; the name a received file gets is one bare component that no system
+// reads as a path; a sender reads only within its file; the output stays within its
 // capacity; a running engine always has a time to be woken; and once the
 // input is used up, the engine ends after a bounded number of wake-ups with
 // nobody answering.
 #include "fuzzcheck.h"
+#include "transfer/save.h"
 #include "transfer/xymodem.h"
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -42,6 +45,12 @@ struct checksink : modemsink {
         FUZZCHECK(f.name[f.namelength] == 0);
         FUZZCHECK(std::memchr(f.name, 0, size_t(f.namelength)) == nullptr);
         FUZZCHECK(f.size >= -1 && f.mtime >= -1);
+        // The name a file gets from it never leaves the folder: one bare
+        // component, or the fallback when it is no usable name.
+        std::string name = receivedname(f.name, size_t(f.namelength));
+        FUZZCHECK(name.find_first_of("/\\") == std::string::npos);
+        FUZZCHECK(usablename(name) || usablename(fallbackname(name)));
+        for (unsigned char c : name) FUZZCHECK(c >= 0x20 && c != 0x7F && !std::strchr("<>:\"|?*", c));
         if (refuse) return false;
         inside = true;
         size = f.size;
