@@ -1046,7 +1046,7 @@ TEST(ModemScripted, ReceiverAnswersEachBlock) {
         {"an EOT with bytes behind it", eot + "\x01\x02", "", nak, 128},
         {"CAN CAN", cancan, "", "", 128},
         {"CAN inside a block cut short", block(2, d2, true).substr(0, 60) + cancels, "", "", 128},
-        {"CAN and backspaces in place of a block", "\x01" + std::string(10, char(modemcan)) + std::string(10, '\b'), "", "", 128},
+        {"CAN and backspaces in place of a block", std::string(1, char(modemsoh)) + std::string(10, char(modemcan)) + std::string(10, '\b'), "", "", 128},
         {"one CAN", std::string(1, char(modemcan)) + block(2, d2, true), ack, "", 256},
     };
     for (const answercase& c : cases) {

@@ -128,7 +128,8 @@ def main():
         printed = windows("lumi-peer.exe yrecv", ["yrecv", "COM7", "in"], win)
         finish("sb", sb)
         same(os.path.join(win, "in", "back.bin"), c, "sb to yrecv")
-        if printed != "back.bin\t70000\n":
+        # Standard output in text mode, as a Windows console program's: CR LF.
+        if printed.replace("\r\n", "\n") != "back.bin\t70000\n":
             raise AssertionError("lumi-peer.exe yrecv printed %r" % printed)
         print("lumi-peer.exe yrecv: sb -k's file arrived byte for byte")
 
