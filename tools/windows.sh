@@ -26,7 +26,7 @@ build() {
 linux="$top/build"
 linuxside() {
   cmake -S "$top" -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$linux" -j"$jobs" --target lumi lumi-peer >&2
+  cmake --build "$linux" -j"$jobs" --target lumi lumi-peer keepoutput >&2
   export LUMI_LINUX_PEER="$linux/lumi-peer"
 }
 
@@ -139,6 +139,8 @@ endtoend() {
   bash "$top/tests/win32/e2e_lumi.sh" "$out" "$linux"
   bash "$top/tests/win32/e2e_chooser.sh" "$out"
   bash "$top/tests/win32/e2e_colour.sh" "$out" "$linux"
+  # YMODEM from the system menu against the Linux lrzsz.
+  bash "$top/tests/win32/e2e_modem.sh" "$out" "$linux"
 }
 
 case "$what" in

@@ -8,6 +8,7 @@
 #include "app/linecommands.h"
 #include "app/liveoptions.h"
 #include "app/mainlayout.h"
+#include "app/modemjob.h"
 #include "app/statusbar.h"
 #include "app/window.h"
 #include "app/wiring.h"
@@ -37,6 +38,9 @@ struct context {
         windowlink serial;
         programlink transfer;
     } links;
-    // Declared last, so destroyed first: its threads use everything above.
+    // Destroyed before everything above: its threads use all of it.
     connection line;
+    // XMODEM and YMODEM: its thread uses the connection, so it ends before
+    // the connection goes.
+    modemjob modem{*this};
 };

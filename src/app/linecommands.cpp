@@ -24,9 +24,9 @@ uint32_t chosenbits(const lineoptions& o) {
 }
 } // namespace
 
-bool linecommands::level(modemline line) { return ctx.line.level(line) == 1; }
+bool linecommands::level(controlline line) { return ctx.line.level(line) == 1; }
 
-void linecommands::toggle(modemline line) {
+void linecommands::toggle(controlline line) {
     uiguard guard(uilock());
     int now = ctx.line.level(line);
     // A line that cannot be read is set on: the first click of a check item

@@ -16,10 +16,10 @@ public:
 
     // The mark of the DTR or RTS item: whether the open port reads the line
     // back as on. False when the port is closed or has no such line.
-    bool level(modemline line);
+    bool level(controlline line);
     // A click on the item: the line goes to the other level from the one it
     // reads (on when it cannot be read).
-    void toggle(modemline line);
+    void toggle(controlline line);
     void reset();
     void sendbreak();
     // "选择串口…": the desktop's chooser opens with the choice the next

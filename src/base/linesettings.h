@@ -46,7 +46,7 @@ bool linevalid(const linesettings& s);
 std::string frameword(const linesettings& s);
 
 // The two modem control lines a program drives.
-enum class modemline : uint8_t { dtr, rts };
+enum class controlline : uint8_t { dtr, rts };
 
 // The level a control line is put at when the port opens.
 enum class linelevel : uint8_t { keep, on, off };   // keep: as the driver leaves it

@@ -84,5 +84,16 @@ bool replacefile(const char* path, const void* data, size_t n);
 enum class tempresult { ok, tempfailed, tempbroken };
 tempresult writetempfile(const void* data, size_t n, int64_t atime, int64_t mtime, std::string* temp);
 
+// A received file written piece by piece: a new file that nobody else has
+// (created exclusively, never through a symbolic link) in folder ("" for the
+// working directory), named ".lumi-receive-...". Answers the descriptor, for
+// writeplain, and puts its path into *temp; -1 with errno saying why.
+int opentempfile(const char* folder, std::string* temp);
+// Ends a file of opentempfile: its bytes reach the disk, it is closed and,
+// when mtime >= 0, takes mtime (seconds since 1970 UTC) as its access and
+// modification time. False, with errno, when the bytes did not all reach
+// the disk; the file stays either way (the caller renames or removes it).
+bool closetempfile(int fd, const char* temp, int64_t mtime);
+
 // Removes the file at path; true when it is gone.
 bool removefile(const char* path);

@@ -10,7 +10,7 @@
 //   translation, no signal characters and no XON/XOFF, so every byte passes
 //   as it is, in both directions. The modem lines and hardware flow control
 //   (CLOCAL, HUPCL, CRTSCTS) are left as the driver has them until
-//   serialsetline and serialsetmodem set them.
+//   serialsetline and serialsetcontrol set them.
 //   Any positive baud rate can be set: Linux takes an exact rate with
 //   termios2 and BOTHER, not only the standard Bnnn codes.
 //
@@ -76,10 +76,10 @@ int serialgetline(int fd, linesettings* s);
 // 0, or -1: ENOTSUP when the device has no control lines (a pseudo-terminal).
 // With rtscts flow control the driver drives RTS: setting it then is the
 // caller's mistake, and what happens depends on the driver.
-int serialsetmodem(int fd, modemline line, bool on);
+int serialsetcontrol(int fd, controlline line, bool on);
 
 // The levels of the control lines: the two lumi drives and the four it reads.
-struct modemlines {
+struct controllines {
     bool dtr = false;   // as last set (Windows cannot read them back)
     bool rts = false;
     bool cts = false;
@@ -88,7 +88,7 @@ struct modemlines {
     bool ri = false;    // ring indicator
 };
 // Reads them into *m. 0, or -1: ENOTSUP when the device has none.
-int serialgetmodem(int fd, modemlines* m);
+int serialgetcontrol(int fd, controllines* m);
 
 constexpr int breakmaxms = 10000;   // the longest break serialbreak sends
 
@@ -113,6 +113,12 @@ long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd);
 // Answers 0 when all bytes went to the driver, else -1. *done, when given,
 // receives the number of bytes that did go out in either case.
 int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done);
+
+// Waits until the bytes written have left: the driver's output queue is
+// empty (and, where the system cannot tell more, a moment for the UART's own
+// buffer). At most waitms, since a line held off by flow control may never
+// take them. 0, or -1 (ETIMEDOUT when the time ran out).
+int serialdrain(int fd, int waitms);
 
 // Releases the exclusive claim and closes the descriptor. 0, or -1.
 int serialclose(int fd);

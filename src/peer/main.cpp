@@ -8,6 +8,8 @@
 #include "platform/pty.h"
 #include "platform/terminal.h"
 #include "serial/receive.h"
+#include "transfer/modemfiles.h"
+#include "transfer/modemrun.h"
 #include "transfer/split.h"
 #include "transfer/sender.h"
 #include "transfer/transfer.h"
@@ -39,7 +41,11 @@ std::string usage() {
     std::string u =
         "usage: lumi-peer [--baud N] send PORT FILE\n"
         "       lumi-peer [--baud N] receive PORT [DIR] [--keep-going]\n"
-        "       lumi-peer [--baud N] term PORT\n";
+        "       lumi-peer [--baud N] term PORT\n"
+        "       lumi-peer [--baud N] xsend PORT FILE [--1k]\n"
+        "       lumi-peer [--baud N] ysend PORT FILE...\n"
+        "       lumi-peer [--baud N] xrecv PORT FILE [--sums] [--dropsub]\n"
+        "       lumi-peer [--baud N] yrecv PORT [FOLDER]\n";
     if (ptyavailable()) u += "       lumi-peer pty [--link PATH]\n";
     u += "\n"
          "The other end of lumi's serial line.\n"
@@ -54,6 +60,20 @@ std::string usage() {
          "            send each line of standard input with CR LF; files that arrive\n"
          "            are received into the current directory (name and size on\n"
          "            stderr). Runs until Ctrl+C.\n";
+    u += "  xsend     send FILE with XMODEM (128-byte blocks; --1k: XMODEM-1K). The\n"
+         "            receiver's first ask chooses CRC-16 ('C') or sums (NAK).\n"
+         "  ysend     send the FILEs as one YMODEM batch (1K blocks; names, sizes,\n"
+         "            modification times).\n"
+         "  xrecv     receive one file with XMODEM (either block size) as FILE;\n"
+         "            --sums asks for 8-bit sums instead of CRC-16, --dropsub drops\n"
+         "            the SUB (0x1A) bytes that pad the last block (XMODEM sends no\n"
+         "            size: without it the padding stays).\n"
+         "  yrecv     receive a YMODEM batch into FOLDER (default: the current\n"
+         "            directory) under the names the sender gave.\n"
+         "            Received files never replace a file: a taken name becomes\n"
+         "            name(1).ext; each saved file's name and size go to standard\n"
+         "            output (tab between). Progress on stderr; Ctrl+C cancels the\n"
+         "            transfer (CAN to the peer).\n";
     if (ptyavailable())
         u += "  pty       open a pseudo-terminal, print the path of its slave side (and\n"
              "            make PATH a symbolic link to it), then act as term on it: put\n"
@@ -61,7 +81,8 @@ std::string usage() {
     u += portnameusage();
     u += "\n--baud N sets the rate (default 115200).\n"
          "Exit status: 0 done, 1 the transfer failed, 2 bad arguments or a port or\n"
-         "file that cannot be opened.\n";
+         "file that cannot be opened, 3 (xsend, ysend) every block was acknowledged\n"
+         "but the receiver never acknowledged the end.\n";
     return u;
 }
 
@@ -368,6 +389,153 @@ int runpty(const std::string& link) {
     return r;
 }
 
+// ---- XMODEM and YMODEM ----
+
+// The port as a transfer's line: each read as it came.
+struct peerwire : modemwire {
+    int32_t read(uint8_t* p, int32_t cap, int32_t waitms) override {
+        long n = serialread(portfd, p, size_t(cap), waitms, -1);
+        if (n >= 0) return int32_t(n);
+        errno = serialerrno();
+        return -1;
+    }
+    bool write(const uint8_t* p, int32_t n) override {
+        if (peerwrite(p, size_t(n))) return true;
+        errno = serialerrno();
+        return false;
+    }
+    void drain(int32_t waitms) override { serialdrain(portfd, waitms); }
+};
+
+// The progress line: the file, its share, the bytes and the rate.
+struct peerwatch : modemwatch {
+    const modemdisksink* sink = nullptr;   // a receive's: the name its file gets
+    modemmeter meter;
+
+    void progress(const modemprogress& p, int64_t elapsedms) override {
+        meter.see(p, elapsedms);
+        if (!stderrtty) return;
+        std::string name = sink ? sink->current : std::string(p.name);
+        if (name.size() > 24) name = name.substr(0, 21) + "...";
+        char line[160];
+        int n = std::snprintf(line, sizeof line, "\r%-24s", name.c_str());
+        if (p.total > 0)
+            n += std::snprintf(line + n, sizeof line - size_t(n), " %3d%% %lld/%lld bytes",
+                               int(p.done * 100 / p.total), (long long)p.done, (long long)p.total);
+        else
+            n += std::snprintf(line + n, sizeof line - size_t(n), " %lld bytes", (long long)p.done);
+        if (meter.rate > 0)
+            std::snprintf(line + n, sizeof line - size_t(n), "  %.1f KB/s   ", double(meter.rate) / 1024);
+        std::lock_guard<std::mutex> g(outputlock);
+        std::fputs(line, stderr);
+        std::fflush(stderr);
+        barshown = true;
+    }
+};
+
+void onmodemsignal(int) { stopping = true; }
+
+// The outcome in words, with the engine's name for it, and the exit status.
+int modemexit(const modemoutcome& o, bool sending, const std::string& what, int failure) {
+    if (barshown) {
+        std::fputc('\n', stderr);
+        barshown = false;
+    }
+    auto say = [](const std::string& text) { std::fprintf(stderr, "lumi-peer: %s\n", text.c_str()); };
+    std::string cause = failure ? std::string(": ") + std::strerror(failure) : std::string();
+    if (o.linelost) {
+        say("the line failed during the transfer" +
+            (o.lineerror ? std::string(": ") + std::strerror(o.lineerror) : std::string()) + " (cancelled)");
+        return 1;
+    }
+    switch (o.end) {
+    case modemend::done: return 0;
+    case modemend::unacknowledged:
+        say("every block was acknowledged, but the receiver never acknowledged the end (unacknowledged)");
+        return 3;
+    case modemend::peercancelled:
+        say(std::string("the ") + (sending ? "receiver" : "sender") + " cancelled (peercancelled)");
+        return 1;
+    case modemend::cancelled: say("interrupted (cancelled)"); return 1;
+    case modemend::timeout: say("the peer fell silent (timeout)"); return 1;
+    case modemend::errors: say("too many blocks went wrong on the line (errors)"); return 1;
+    case modemend::refused:
+        say(sending ? "nothing to send (refused)" : "cannot create a file in " + what + cause + " (refused)");
+        return 1;
+    case modemend::writefailed: say("cannot write " + what + cause + " (writefailed)"); return 1;
+    case modemend::readfailed: say("cannot read " + what + cause + " (readfailed)"); return 1;
+    case modemend::running: break;
+    }
+    return 1;
+}
+
+int runmodemsend(const std::string& port, const std::vector<std::string>& files, modemprotocol protocol, int baud) {
+    for (const std::string& file : files) {
+        fileinfo st;
+        if (!fileinfoof(file.c_str(), &st)) die(2, "cannot read " + file + ": " + std::strerror(errno));
+        plainopen why;
+        int fd = openplainread(file.c_str(), &why);
+        if (fd < 0) die(2, "cannot read " + file + (why == plainopen::notregular ? ": not a regular file"
+                                                                                : ": " + std::string(std::strerror(errno))));
+        closeplain(fd);
+    }
+    openport(port, baud);
+    catchstopsignals(onmodemsignal);
+    modemdisksource source(files);
+    modemsender sender(protocol, source);
+    peerwire wire;
+    peerwatch watch;
+    modemoutcome o = runmodem(sender, wire, stopping, watch);
+    int code = modemexit(o, true, source.path, source.failure);
+    if (o.end == modemend::done || o.end == modemend::unacknowledged)
+        std::fprintf(stderr, "sent %d file%s, %lld bytes\n", o.progress.files, o.progress.files == 1 ? "" : "s",
+                     (long long)watch.meter.bytes);
+    return code;
+}
+
+int runmodemreceive(const std::string& port, const std::string& target, modemprotocol protocol, bool sums,
+                    bool dropsub, int baud) {
+    std::string folder, name;
+    if (protocol == modemprotocol::ymodem) {
+        folder = target;
+        fileinfo st;
+        if (!folder.empty() && (!fileinfoof(folder.c_str(), &st) || !st.directory))
+            die(2, "no folder " + folder);
+    } else {
+        size_t cut = target.find_last_of("/\\");
+        folder = cut == std::string::npos ? "" : cut == 0 ? "/" : target.substr(0, cut);
+        name = cut == std::string::npos ? target : target.substr(cut + 1);
+        if (name.empty() || name == "." || name == "..") usageerror("xrecv takes a file name: " + target);
+    }
+    openport(port, baud);
+    catchstopsignals(onmodemsignal);
+    modemdisksink sink(folder, name);
+    int shortened = 0;
+    sink.saved = [&](const std::string& saved, int64_t bytes, bool shorter) {
+        if (barshown) {
+            std::fputc('\n', stderr);
+            barshown = false;
+        }
+        std::printf("%s\t%lld\n", saved.c_str(), (long long)bytes);
+        std::fflush(stdout);
+        if (shorter) {
+            std::fprintf(stderr, "lumi-peer: %s holds fewer bytes than its sender announced\n", saved.c_str());
+            shortened++;
+        }
+    };
+    modemreceiver receiver(protocol, sink);
+    receiver.sums = sums;
+    receiver.dropsub = dropsub;
+    peerwire wire;
+    peerwatch watch;
+    watch.sink = &sink;
+    modemoutcome o = runmodem(receiver, wire, stopping, watch);
+    std::string what = sink.current.empty() ? (folder.empty() ? "." : folder) : sink.current;
+    if (sink.namefailed) what = "a free name for " + sink.current;
+    int code = modemexit(o, false, what, sink.namefailed ? 0 : sink.failure);
+    return code == 0 && shortened ? 1 : code;
+}
+
 int parsebaud(const std::string& s) {
     char* end = nullptr;
     errno = 0;
@@ -389,6 +557,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args;
     int baud = defaultbaud;
     bool keepgoing = false, baudgiven = false;
+    bool onek = false, sums = false, dropsub = false;
     std::string link;
     bool linkgiven = false;
     for (int i = 1; i < argc; i++) {
@@ -407,6 +576,12 @@ int main(int argc, char** argv) {
             baudgiven = true;
         } else if (a == "--keep-going") {
             keepgoing = true;
+        } else if (a == "--1k") {
+            onek = true;
+        } else if (a == "--sums") {
+            sums = true;
+        } else if (a == "--dropsub") {
+            dropsub = true;
         } else if (ptyavailable() && (a == "--link" || a.rfind("--link=", 0) == 0)) {
             link = value("--link");
             if (link.empty()) usageerror("--link needs a path");
@@ -421,6 +596,24 @@ int main(int argc, char** argv) {
     std::string mode = args[0];
     if (keepgoing && mode != "receive") usageerror("--keep-going belongs to receive");
     if (linkgiven && mode != "pty") usageerror("--link belongs to pty");
+    if (onek && mode != "xsend") usageerror("--1k belongs to xsend");
+    if ((sums || dropsub) && mode != "xrecv") usageerror(std::string(sums ? "--sums" : "--dropsub") + " belongs to xrecv");
+    if (mode == "xsend") {
+        if (args.size() != 3) usageerror("xsend takes PORT FILE (XMODEM carries one file)");
+        return runmodemsend(args[1], {args[2]}, onek ? modemprotocol::xmodem1k : modemprotocol::xmodem, baud);
+    }
+    if (mode == "ysend") {
+        if (args.size() < 3) usageerror("ysend takes PORT FILE...");
+        return runmodemsend(args[1], std::vector<std::string>(args.begin() + 2, args.end()), modemprotocol::ymodem, baud);
+    }
+    if (mode == "xrecv") {
+        if (args.size() != 3) usageerror("xrecv takes PORT FILE");
+        return runmodemreceive(args[1], args[2], modemprotocol::xmodem, sums, dropsub, baud);
+    }
+    if (mode == "yrecv") {
+        if (args.size() < 2 || args.size() > 3) usageerror("yrecv takes PORT [FOLDER]");
+        return runmodemreceive(args[1], args.size() == 3 ? args[2] : "", modemprotocol::ymodem, false, false, baud);
+    }
     if (mode == "send") {
         if (args.size() != 3) usageerror("send takes PORT FILE");
         return runsend(args[1], args[2], baud);

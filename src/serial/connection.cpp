@@ -47,7 +47,7 @@ bool rateclose(int32_t got, int32_t want) {
 }
 } // namespace
 
-connection::connection() : rxbuf(new char[rxcapacity]), out(this) {}
+connection::connection() : rxbuf(new char[rxcapacity]), out(this), piece(new char[readpiece]) {}
 
 connection::~connection() {
     // A reset or a break under way ends within its pulse; it reports under
@@ -65,6 +65,7 @@ connection::~connection() {
     idlewake.notify_all();
     if (thread.joinable()) thread.join();
     delete[] rxbuf;
+    delete[] piece;
 }
 
 void connection::install(int newfd, int32_t baud) {
@@ -223,7 +224,32 @@ void connection::close() {
     active = 0;
     release();
     generation++;
+    // A transfer on the line ends: nothing more will come.
+    if (diverted.load()) handoff.fail();
     if (receivetap* t = tap.load(std::memory_order_acquire)) t->closed();
+}
+
+void connection::divert(bool on) {
+    if (on) {
+        // A read being handled now goes to the editor, as if it had come a
+        // moment earlier; nothing waits for the connection's thread.
+        handoff.reset();
+        diverted = true;
+        // A read of the receive processing may be waiting for the line's
+        // next bytes: they are the transfer's now.
+        reader.nudge();
+        return;
+    }
+    // Under the read lock: the connection's thread takes and hands on a
+    // read under it, so no read is lost between the two owners.
+    std::lock_guard<std::mutex> rl(readlock);
+    diverted = false;
+    handoff.reset();
+}
+
+void connection::drain(int waitms) {
+    std::lock_guard<std::mutex> wl(writelock);
+    if (active.load() && fd >= 0) serialdrain(fd, waitms);
 }
 
 void connection::disconnect() {
@@ -267,6 +293,13 @@ bool connection::writewhole(const void* bytes, size_t n) {
 
 void connection::queueline(const char* bytes, uint32_t count) {
     if (!link || !link->ready()) return;
+    if (diverted.load()) {
+        // A byte typed into an XMODEM or YMODEM stream would break it.
+        char text[portnamecapacity + 96];
+        std::snprintf(text, sizeof text, "向%s发送%d个字节失败：正在传输文件", portname, int(count));
+        status->show(text, 0);
+        return;
+    }
     // The line may take its time; the caller (the window thread, or the
     // connection's thread answering a sender) must not wait for it. After a
     // disconnect the editor still sends here: the writer's failure report

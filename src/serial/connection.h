@@ -25,6 +25,7 @@
 #include "serial/config.h"
 #include "serial/portcontrol.h"
 #include "serial/portreader.h"
+#include "serial/readqueue.h"
 #include "serial/writer.h"
 #include <atomic>
 #include <condition_variable>
@@ -111,6 +112,12 @@ public:
     std::thread controlthread;            // a reset or a break under way (serial/controls.cpp)
     std::atomic<bool> controlbusy{false}; // set until that thread has reported
     resetchoice resetting;                // the reset the control thread runs; set before it starts
+    // A transfer that has the line (XMODEM, YMODEM): while diverted is set,
+    // every read goes into handoff, as it came, instead of to the receive
+    // processing, and typed lines are refused.
+    std::atomic<bool> diverted{false};
+    readqueue handoff;
+    char* piece;                          // readpiece bytes: one read on its way to handoff
 
     connection();
     // Closes the port and ends the threads.
@@ -139,6 +146,15 @@ public:
     // pane, a failure with its cause (a closed port too). Returns at once.
     // Nothing happens while no window is ready.
     void queueline(const char* bytes, uint32_t count);
+    // Hands every read to handoff from now on (on, at once), or to the
+    // receive processing again (off; what waits in handoff is dropped; it
+    // returns once the connection's thread is between two reads). Any
+    // thread but the connection's.
+    void divert(bool on);
+    // Waits, at most waitms, until every byte written has left the port
+    // (nothing when it is closed). Any thread; no ui lock needed.
+    void drain(int waitms);
+
     // Writes n bytes as one whole request, without any status message: the
     // file sender's frames. True when all of them went out; false when the
     // port is closed (errno ENOTCONN) or the write failed (errno says why:
@@ -168,8 +184,8 @@ public:
     // could not ("未连接串口…", "该串口不支持DTR/RTS", a failure's cause).
     // level: DTR or RTS as the open port reads it back, 1 on, 0 off, -1 when
     // unknown (closed, or no such line).
-    int level(modemline line);
-    void setlevel(modemline line, bool on);
+    int level(controlline line);
+    void setlevel(controlline line, bool on);
     // "复位目标板": the pulse current.reset names (DTR for resetdefaultms when
     // none), then the lines back at the levels they had. "发送BREAK": the
     // line held in break for ms, no byte written meanwhile. Both run on the
@@ -181,8 +197,11 @@ public:
     int applylevels(int portfd, const lineoptions& o);
 
     // The polling step: takes what the reader has read and runs onreceive over it.
+    // The polling step: takes what the reader has read and runs onreceive over it
+    // (or, while diverted, hands it to handoff: divertstep).
     // Returns true (there is always more to do while the port is open).
     bool onidle(int32_t count);
+    bool divertstep();
     // The thread's body: waits while the port is closed, watches a lost
     // port's path, polls an open one; ends when quitting is set.
     void run();

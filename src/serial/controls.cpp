@@ -13,15 +13,15 @@
 namespace {
 
 struct systemcalls : portcontrol {
-    int setmodem(int fd, modemline line, bool on) override {
-        return serialsetmodem(fd, line, on) < 0 ? serialerrno() : 0;
+    int setcontrol(int fd, controlline line, bool on) override {
+        return serialsetcontrol(fd, line, on) < 0 ? serialerrno() : 0;
     }
-    int getmodem(int fd, modemlines* m) override { return serialgetmodem(fd, m) < 0 ? serialerrno() : 0; }
+    int getcontrol(int fd, controllines* m) override { return serialgetcontrol(fd, m) < 0 ? serialerrno() : 0; }
     int sendbreak(int fd, int ms) override { return serialbreak(fd, ms) < 0 ? serialerrno() : 0; }
     void wait(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-const char* linename(modemline line) { return line == modemline::dtr ? "DTR" : "RTS"; }
+const char* linename(controlline line) { return line == controlline::dtr ? "DTR" : "RTS"; }
 
 bool usesdtr(resetkind k) { return k != resetkind::none && k != resetkind::rts; }
 bool usesrts(resetkind k) { return k != resetkind::none && k != resetkind::dtr; }
@@ -58,27 +58,27 @@ void connection::showcontrolfailure(const char* what, int err) {
     status->show(text.c_str(), 0);
 }
 
-int connection::level(modemline line) {
+int connection::level(controlline line) {
     uiguard guard(uilock());
     if (!active.load() || fd < 0) return -1;
-    modemlines m;
-    if (control->getmodem(fd, &m) != 0) return -1;
-    return (line == modemline::dtr ? m.dtr : m.rts) ? 1 : 0;
+    controllines m;
+    if (control->getcontrol(fd, &m) != 0) return -1;
+    return (line == controlline::dtr ? m.dtr : m.rts) ? 1 : 0;
 }
 
 int connection::applylevels(int portfd, const lineoptions& o) {
     int failure = 0;
-    for (modemline line : {modemline::dtr, modemline::rts}) {
-        linelevel l = line == modemline::dtr ? o.dtr : o.rts;
+    for (controlline line : {controlline::dtr, controlline::rts}) {
+        linelevel l = line == controlline::dtr ? o.dtr : o.rts;
         // With rtscts the driver drives RTS.
-        if (l == linelevel::keep || (line == modemline::rts && o.line.flow == flowkind::rtscts)) continue;
-        int err = control->setmodem(portfd, line, l == linelevel::on);
+        if (l == linelevel::keep || (line == controlline::rts && o.line.flow == flowkind::rtscts)) continue;
+        int err = control->setcontrol(portfd, line, l == linelevel::on);
         if (err && !failure) failure = err;
     }
     return failure;
 }
 
-void connection::setlevel(modemline line, bool on) {
+void connection::setlevel(controlline line, bool on) {
     uiguard guard(uilock());
     char text[96];
     if (!active.load() || fd < 0) {
@@ -90,12 +90,12 @@ void connection::setlevel(modemline line, bool on) {
         status->show("正在复位目标板或发送BREAK，请稍候", 0);
         return;
     }
-    if (line == modemline::rts && settings.flow == flowkind::rtscts) {
+    if (line == controlline::rts && settings.flow == flowkind::rtscts) {
         status->show("rtscts 流控时 RTS 由驱动控制，不能设置", 0);
         return;
     }
     std::snprintf(text, sizeof text, "设置%s", linename(line));
-    if (int err = control->setmodem(fd, line, on)) {
+    if (int err = control->setcontrol(fd, line, on)) {
         showcontrolfailure(text, err);
         return;
     }
@@ -156,12 +156,12 @@ void connection::runreset(uint32_t gen, int) {
     std::string done;
     int err = 0;
     bool lost = false;
-    modemlines before;
+    controllines before;
     bool known = false;
     {
         std::lock_guard<std::mutex> cl(controllock);
         if (!stillopen(gen)) lost = true;
-        else known = control->getmodem(fd, &before) == 0;
+        else known = control->getcontrol(fd, &before) == 0;
     }
     for (int i = 0; i < n && !lost && !err; i++) {
         {
@@ -170,9 +170,9 @@ void connection::runreset(uint32_t gen, int) {
                 lost = true;
                 break;
             }
-            if (steps[i].dtr != linelevel::keep) err = control->setmodem(fd, modemline::dtr, steps[i].dtr == linelevel::on);
+            if (steps[i].dtr != linelevel::keep) err = control->setcontrol(fd, controlline::dtr, steps[i].dtr == linelevel::on);
             if (!err && steps[i].rts != linelevel::keep)
-                err = control->setmodem(fd, modemline::rts, steps[i].rts == linelevel::on);
+                err = control->setcontrol(fd, controlline::rts, steps[i].rts == linelevel::on);
         }
         if (!err && steps[i].waitms > 0) control->wait(steps[i].waitms);
     }
@@ -181,8 +181,8 @@ void connection::runreset(uint32_t gen, int) {
     if (!lost && !err && known) {
         std::lock_guard<std::mutex> cl(controllock);
         if (stillopen(gen)) {
-            if (usesdtr(r.kind)) control->setmodem(fd, modemline::dtr, before.dtr);
-            if (usesrts(r.kind)) control->setmodem(fd, modemline::rts, before.rts);
+            if (usesdtr(r.kind)) control->setcontrol(fd, controlline::dtr, before.dtr);
+            if (usesrts(r.kind)) control->setcontrol(fd, controlline::rts, before.rts);
         }
     }
     {

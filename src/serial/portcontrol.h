@@ -6,10 +6,10 @@
 
 struct portcontrol {
     virtual ~portcontrol() = default;
-    // As serialsetmodem, serialgetmodem and serialbreak, but answering 0 or
+    // As serialsetcontrol, serialgetcontrol and serialbreak, but answering 0 or
     // the errno-style reason (ENOTSUP: the device has no such line).
-    virtual int setmodem(int fd, modemline line, bool on) = 0;
-    virtual int getmodem(int fd, modemlines* m) = 0;
+    virtual int setcontrol(int fd, controlline line, bool on) = 0;
+    virtual int getcontrol(int fd, controllines* m) = 0;
     virtual int sendbreak(int fd, int ms) = 0;
     // Waits ms milliseconds between two steps of a reset.
     virtual void wait(int ms) = 0;

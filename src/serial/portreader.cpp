@@ -54,9 +54,13 @@ long portreader::take(char* buf, size_t n, int waitms) {
     uint32_t g = generation;
     // A stopped reader (or one whose device went away) brings nothing more:
     // there is nothing to wait for.
-    if (used == 0 && !failed && waitms > 0 && fd >= 0)
+    if (used == 0 && !failed && waitms > 0 && fd >= 0 && !nudged)
         changed.wait_for(lk, std::chrono::milliseconds(waitms),
-                         [&] { return used > 0 || failed || generation != g; });
+                         [&] { return used > 0 || failed || generation != g || nudged; });
+    if (nudged) {
+        nudged = false;
+        return 0;
+    }
     if (used > 0) {
         int32_t k = int32_t(std::min(n, size_t(used)));
         int32_t first = std::min(k, ringcapacity - head);
@@ -75,6 +79,14 @@ long portreader::take(char* buf, size_t n, int waitms) {
         return -1;
     }
     return 0;
+}
+
+void portreader::nudge() {
+    {
+        std::lock_guard<std::mutex> lk(m);
+        nudged = true;
+    }
+    changed.notify_all();
 }
 
 void portreader::run() {

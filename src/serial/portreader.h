@@ -38,6 +38,10 @@ public:
     // (errno-style code; the device is gone). A failure is answered once,
     // after every byte read before it.
     long take(char* buf, size_t n, int waitms);
+    // The take waiting now, or else the next one, answers 0 at once and
+    // takes nothing: the bytes are for whoever takes next (the line has just
+    // been handed to a transfer).
+    void nudge();
     int failerr = 0;
     bool failgone = false;
 
@@ -52,6 +56,7 @@ private:
     uint32_t generation = 0;           // counts starts and stops
     bool reading = false;              // the thread is in a read of fd
     bool failed = false;               // a failure waits to be taken
+    bool nudged = false;               // the next take answers 0 at once
     int pendingerr = 0;
     bool pendinggone = false;
     bool quit = false;

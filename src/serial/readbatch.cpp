@@ -112,8 +112,40 @@ void connection::run() {
     }
 }
 
+bool connection::divertstep() {
+    // A transfer that falls behind leaves the rest in the reader's ring.
+    int32_t room = handoff.room(gapwaitms);
+    if (room == 0) return true;
+    long n = 0;
+    bool gone = false, failed = false;
+    uint32_t gen;
+    {
+        std::lock_guard<std::mutex> rl(readlock);
+        if (!active.load() || fd < 0 || !diverted.load()) return true;
+        gen = generation.load();
+        // One take is one piece: the transfer learns which bytes came
+        // together, as a read of the port would tell it.
+        n = reader.take(piece, size_t(room < readpiece ? room : readpiece), firstwaitms);
+        if (n > 0) {
+            // The capture log sees the transfer's bytes like any others.
+            if (receivetap* t = tap.load(std::memory_order_acquire)) t->read(piece, int32_t(n));
+            handoff.put(piece, int32_t(n));
+        } else if (n < 0) {
+            if (reader.failgone) gone = true;
+            else failed = true;
+        }
+    }
+    if (n > 0) lastbytes = std::chrono::steady_clock::now();
+    if (receivetap* t = tap.load(std::memory_order_acquire)) t->idle();
+    if (gone) portlost(gen);
+    else if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
 bool connection::onidle(int32_t) {
     if (!active.load()) return true;
+    // The one look per read at whether a transfer has the line.
+    if (diverted.load(std::memory_order_relaxed)) return divertstep();
     int32_t got = 0;
     bool gone = false, failed = false;
     uint32_t gen;

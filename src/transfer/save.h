@@ -25,6 +25,25 @@ std::string numberedname(const std::string& name, int n);
 // alone when there is none or the extension is not usable.
 std::string fallbackname(const std::string& name);
 
+// The name a file received over XMODEM or YMODEM is saved under, from the
+// n raw bytes the sender gave: its last path component (after the last '/'
+// or '\\'), as UTF-8 (taken as it is when it is UTF-8, else read as GBK, the
+// code page of the Chinese desktops those senders run on), with every
+// character a file name may not hold on either system (control characters,
+// < > : " | ? *) made '_'. What remains may still be unusable (empty, "."
+// or ".."); placereceived then falls back as savereceived does.
+std::string receivedname(const char* raw, size_t n);
+
+// Moves the finished temporary file temp onto the first free numbered form
+// of name in folder ("" the working directory; temp must lie in the same
+// folder), or, when name is not usable or none of its forms is free, of its
+// fallback name; name then holds the name the file got (without the
+// folder). fits, when given, says whether a candidate may be used. ok, or
+// openfailed when no name could be taken (temp is then removed). An
+// existing file is never touched.
+saveresult placereceived(const std::string& temp, const std::string& folder, std::string& name,
+                         bool (*fits)(const std::string&) = nullptr);
+
 // Writes n bytes under the first free numbered form of name (or, when name
 // is not usable or none of its forms can be created, of its fallback name);
 // name then holds the name the file got. fits, when given, says whether a

@@ -443,13 +443,13 @@ void onoptiontoggled(GtkCheckMenuItem* item, gpointer data) {
 // The control lines' check items: the mark is the line's level as the
 // port reads it back, set each time the menu opens and after each click.
 struct lineitem {
-    modemline line;
+    controlline line;
     const char* label;
     GtkWidget* item;
 };
 lineitem lineitems[] = {
-    {modemline::dtr, "DTR(_D)", nullptr},
-    {modemline::rts, "RTS(_R)", nullptr},
+    {controlline::dtr, "DTR(_D)", nullptr},
+    {controlline::rts, "RTS(_R)", nullptr},
 };
 
 void marklines() {
@@ -539,6 +539,24 @@ GtkWidget* zoommenu() {
     return top;
 }
 
+// XMODEM and YMODEM: the four transfers.
+struct modemitem {
+    modemcommand command;
+    const char* label;
+};
+const modemitem modemitems[] = {
+    {modemcommand::xsend, "XMODEM发送文件…"},
+    {modemcommand::ysend, "YMODEM发送文件…"},
+    {modemcommand::xreceive, "XMODEM接收文件…"},
+    {modemcommand::yreceive, "YMODEM接收文件"},
+};
+
+void onmodem(GtkMenuItem*, gpointer data) {
+    // A question of ours is already open: it is answered first.
+    if (desktopbusy()) return;
+    show.app->modem.command(static_cast<const modemitem*>(data)->command);
+}
+
 GtkWidget* buildheader() {
     GtkWidget* bar = gtk_header_bar_new();
     // The window takes its title from the bar's (the name the desktop and
@@ -567,6 +585,12 @@ GtkWidget* buildheader() {
     }
     menuitem(menu, "复位目标板(_E)", G_CALLBACK(onreset));
     menuitem(menu, "发送BREAK(_B)", G_CALLBACK(onbreak));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    for (const modemitem& m : modemitems) {
+        GtkWidget* item = gtk_menu_item_new_with_label(m.label);
+        g_signal_connect(item, "activate", G_CALLBACK(onmodem), const_cast<modemitem*>(&m));
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     GtkWidget* about = gtk_menu_item_new_with_mnemonic("关于 lumi(_A)...");
     g_signal_connect(about, "activate", G_CALLBACK(onabout), nullptr);

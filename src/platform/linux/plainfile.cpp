@@ -165,15 +165,21 @@ bool replacefile(const char* path, const void* data, size_t n) {
 namespace {
 std::atomic<unsigned> tempcounter{0};
 
-// A new file in the working directory that nobody else has: O_EXCL refuses
-// an existing name, including a symbolic link planted there.
-int createtemp(std::string& path) {
+// A new file in folder ("" the working directory) that nobody else has:
+// O_EXCL refuses an existing name, including a symbolic link planted there.
+int createtemp(std::string& path, const char* folder = "") {
+    std::string prefix = folder && *folder ? std::string(folder) + "/" : std::string();
     for (int tries = 0; tries < 100; tries++) {
         char buf[64];
         std::snprintf(buf, sizeof buf, ".lumi-receive-%d-%u.part", int(getpid()), tempcounter++);
-        int fd = open(buf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        std::string name = prefix + buf;
+        if (!pathfits(name.c_str())) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            path = buf;
+            path = name;
             return fd;
         }
         if (errno != EEXIST) return -1;
@@ -181,6 +187,25 @@ int createtemp(std::string& path) {
     return -1;
 }
 } // namespace
+
+int opentempfile(const char* folder, std::string* temp) { return createtemp(*temp, folder); }
+
+bool closetempfile(int fd, const char* temp, int64_t mtime) {
+    bool ok = fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && mtime >= 0) {
+        struct timespec times[2] = {};
+        times[0].tv_sec = time_t(mtime);
+        times[1].tv_sec = time_t(mtime);
+        utimensat(AT_FDCWD, temp, times, AT_SYMLINK_NOFOLLOW);
+    }
+    errno = err;
+    return ok;
+}
 
 tempresult writetempfile(const void* data, size_t n, int64_t atime, int64_t mtime, std::string* temp) {
     int fd = createtemp(*temp);

@@ -20,6 +20,8 @@
 namespace {
 int fail(int err, bool gone = false) { return serialfail(err, gone); }
 
+constexpr int drainstepms = 2;   // a draining line's queue is looked at this often
+
 // The errors by which a tty says that it is no longer there: EIO after a
 // hangup or a pty whose other side closed, ENXIO/ENODEV when the USB device
 // behind it was unplugged.
@@ -230,13 +232,13 @@ int serialgetline(int fd, linesettings* s) {
     return 0;
 }
 
-int serialsetmodem(int fd, modemline line, bool on) {
-    int bit = line == modemline::dtr ? TIOCM_DTR : TIOCM_RTS;
+int serialsetcontrol(int fd, controlline line, bool on) {
+    int bit = line == controlline::dtr ? TIOCM_DTR : TIOCM_RTS;
     if (xioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) < 0) return unsupported(errno);
     return 0;
 }
 
-int serialgetmodem(int fd, modemlines* m) {
+int serialgetcontrol(int fd, controllines* m) {
     int bits = 0;
     if (xioctl(fd, TIOCMGET, &bits) < 0) return unsupported(errno);
     m->dtr = bits & TIOCM_DTR;
@@ -340,6 +342,22 @@ int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done) {
     }
     if (done) *done = sent;
     return result;
+}
+
+int serialdrain(int fd, int waitms) {
+    // The queue is watched instead of waiting in tcdrain at once: tcdrain has
+    // no limit, and a line that flow control holds off never empties.
+    for (int waited = 0;; waited += drainstepms) {
+        int queued = 0;
+        if (xioctl(fd, TIOCOUTQ, &queued) < 0) return fail(errno, isgone(errno));
+        if (queued == 0) break;
+        if (waited >= waitms) return fail(ETIMEDOUT);
+        usleep(drainstepms * 1000);
+    }
+    // Empty queue: what is left sits in the UART itself, and the drain waits
+    // for that alone.
+    if (xioctl(fd, TCSBRK, reinterpret_cast<void*>(1)) < 0) return fail(errno, isgone(errno));
+    return 0;
 }
 
 int serialclose(int fd) {

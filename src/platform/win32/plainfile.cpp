@@ -239,4 +239,45 @@ tempresult writetempfile(const void* data, size_t n, int64_t atime, int64_t mtim
     return tempresult::ok;
 }
 
+int opentempfile(const char* folder, std::string* temp) {
+    std::wstring dir;
+    if (folder && *folder) {
+        dir = widen(folder);
+        if (dir.empty()) {
+            errno = ENOENT;
+            return -1;
+        }
+        if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
+    }
+    std::wstring name;
+    HANDLE h = createnew(dir, ".lumi-receive-", name);
+    if (h == INVALID_HANDLE_VALUE) return failwin();
+    int fd = _open_osfhandle(intptr_t(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        DeleteFileW(name.c_str());
+        errno = EMFILE;
+        return -1;
+    }
+    *temp = narrow(name.c_str());
+    return fd;
+}
+
+bool closetempfile(int fd, const char*, int64_t mtime) {
+    HANDLE h = HANDLE(_get_osfhandle(fd));
+    bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+    int err = ok ? 0 : (h == INVALID_HANDLE_VALUE ? EBADF : errnofromwin(GetLastError()));
+    if (ok && mtime >= 0) {
+        // After the last write, or the write would move the time again.
+        FILETIME t = tofiletime(mtime);
+        SetFileTime(h, nullptr, &t, &t);
+    }
+    if (_close(fd) != 0 && ok) {
+        ok = false;
+        err = EIO;
+    }
+    errno = err;
+    return ok;
+}
+
 bool removefile(const char* path) { return DeleteFileW(widen(path).c_str()) != 0; }

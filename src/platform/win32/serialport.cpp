@@ -33,6 +33,7 @@ int fail(int err, bool gone = false) { return serialfail(err, gone); }
 
 constexpr size_t readbuffer = 65536;      // bytes one read may take
 constexpr DWORD pollms = 5;               // an idle line is looked at this often
+constexpr DWORD drainstepms = 2;          // a draining line's queue is looked at this often
 
 struct slot {
     HANDLE h = INVALID_HANDLE_VALUE;     // the port, or the wake-up event
@@ -331,13 +332,13 @@ int serialgetline(int fd, linesettings* out) {
     return 0;
 }
 
-int serialsetmodem(int fd, modemline line, bool on) {
+int serialsetcontrol(int fd, controlline line, bool on) {
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return fail(EBADF);
     std::lock_guard<std::mutex> g(s->linelock);
-    DWORD function = line == modemline::dtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS);
+    DWORD function = line == controlline::dtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS);
     if (!EscapeCommFunction(s->h, function)) return failcontrol(GetLastError());
-    (line == modemline::dtr ? s->dtr : s->rts) = on ? 1 : 0;
+    (line == controlline::dtr ? s->dtr : s->rts) = on ? 1 : 0;
     // The level into the DCB as well, so that the next SetCommState (a
     // change of rate) keeps it.
     DCB d;
@@ -349,7 +350,7 @@ int serialsetmodem(int fd, modemline line, bool on) {
     return 0;
 }
 
-int serialgetmodem(int fd, modemlines* m) {
+int serialgetcontrol(int fd, controllines* m) {
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return fail(EBADF);
     DWORD bits = 0;
@@ -471,6 +472,27 @@ int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done) {
     CloseHandle(ov.hEvent);
     if (done) *done = sent;
     return result;
+}
+
+int serialdrain(int fd, int waitms) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    // The queue is watched rather than flushed with FlushFileBuffers, which
+    // has no limit: a line that flow control holds off never empties.
+    ULONGLONG start = GetTickCount64();
+    for (;;) {
+        COMSTAT cs{};
+        DWORD errs = 0;
+        if (!ClearCommError(s->h, &errs, &cs)) return fail(EIO, true);
+        if (cs.cbOutQue == 0) break;
+        if (GetTickCount64() - start >= ULONGLONG(waitms)) return fail(ETIMEDOUT);
+        Sleep(drainstepms);
+    }
+    // The driver's queue is empty; the UART's own buffer (16 bytes) still
+    // goes out at the line's rate.
+    int fifoms = s->baud > 0 ? (16 * 10 * 1000 + s->baud - 1) / s->baud : 0;
+    if (fifoms > 0) Sleep(DWORD(fifoms));
+    return 0;
 }
 
 int serialclose(int fd) {

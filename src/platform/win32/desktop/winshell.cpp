@@ -57,6 +57,7 @@ constexpr UINT idoriginal = 0x0520;
 constexpr int zoomcount = int(sizeof zoomsteps / sizeof zoomsteps[0]);
 // Older headers lack the message: it came with Windows 8.1.
 constexpr UINT wmdpichanged = 0x02E0;
+constexpr UINT idmodem = 0x0600;    // + 0x10 per transfer
 
 HWND toplevel = nullptr;
 const char* programversion = "";
@@ -117,6 +118,18 @@ scale scalefor(int dpi) {
     sc.dpi = dpi;
     return sc;
 }
+// XMODEM and YMODEM: the four transfers.
+struct modemitem {
+    modemcommand command;
+    const wchar_t* label;
+};
+const modemitem modemitems[] = {
+    {modemcommand::xsend, L"XMODEM发送文件…"},
+    {modemcommand::ysend, L"YMODEM发送文件…"},
+    {modemcommand::xreceive, L"XMODEM接收文件…"},
+    {modemcommand::yreceive, L"YMODEM接收文件"},
+};
+constexpr int modemcount = int(sizeof modemitems / sizeof modemitems[0]);
 
 bool fitdib(HDC dc, int w, int h) {
     if (dib && dibwidth == w && dibheight == h) return true;
@@ -343,6 +356,9 @@ void addsystemmenu() {
     AppendMenuW(m, MF_STRING, idreset, L"复位目标板(&E)");
     AppendMenuW(m, MF_STRING, idbreak, L"发送BREAK(&B)");
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    for (int i = 0; i < modemcount; i++)
+        AppendMenuW(m, MF_STRING, idmodem + 0x10 * UINT(i), modemitems[i].label);
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, idabout, L"关于 lumi(&A)...");
 }
 
@@ -353,8 +369,8 @@ void markoptions(HMENU m) {
         CheckMenuItem(m, idoption + 0x10 * UINT(i),
                       MF_BYCOMMAND | (show.app->options.on(optionitems[i].kind) ? MF_CHECKED : MF_UNCHECKED));
     // The control lines' marks: their levels as the port reads them back.
-    CheckMenuItem(m, iddtr, MF_BYCOMMAND | (show.app->commands.level(modemline::dtr) ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(m, idrts, MF_BYCOMMAND | (show.app->commands.level(modemline::rts) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(m, iddtr, MF_BYCOMMAND | (show.app->commands.level(controlline::dtr) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(m, idrts, MF_BYCOMMAND | (show.app->commands.level(controlline::rts) ? MF_CHECKED : MF_UNCHECKED));
     for (int i = 0; i < zoomcount; i++)
         CheckMenuItem(m, idzoom + 0x10 * UINT(i),
                       MF_BYCOMMAND | (zoomsteps[i] == show.win->surface.scale.zoom ? MF_CHECKED : MF_UNCHECKED));
@@ -368,8 +384,8 @@ bool onsyscommand(WPARAM wp) {
     }
     switch (id) {
     case idchooseport: show.app->commands.chooseport(); return true;
-    case iddtr: show.app->commands.toggle(modemline::dtr); return true;
-    case idrts: show.app->commands.toggle(modemline::rts); return true;
+    case iddtr: show.app->commands.toggle(controlline::dtr); return true;
+    case idrts: show.app->commands.toggle(controlline::rts); return true;
     case idreset: show.app->commands.reset(); return true;
     case idbreak: show.app->commands.sendbreak(); return true;
     default: break;
@@ -390,6 +406,11 @@ bool onsyscommand(WPARAM wp) {
     }
     if (id == idoriginal) {
         show.app->layout.setzoom(100);
+        return true;
+    }
+    if (id >= idmodem && id < idmodem + 0x10 * UINT(modemcount)) {
+        // A question of ours is already open: it is answered first.
+        if (!desktopbusy()) show.app->modem.command(modemitems[(id - idmodem) / 0x10].command);
         return true;
     }
     return false;
