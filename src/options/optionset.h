@@ -12,9 +12,9 @@ struct optionset {
     bool timestamps = false; // "[HH:MM:SS.mmm] " before each received line
     bool hex = false;        // received text shown as hex pairs
     bool hexsend = false;    // a typed line is read as hex and sent as bytes
-    int32_t zoom = 0;        // the window's text size in percent; 0: not named
     bool raw = false;        // escape sequences shown as the bytes they are, no colours
     stampform timestampform = stampform::time;   // what the stamps say
+    int32_t zoom = 0;        // the window's text size in percent; 0: not named
 };
 
 // The text sizes a user may choose for the window, percent: --zoom and
