@@ -95,14 +95,14 @@ struct recorder : portcontrol {
     bool waiting = false;   // a wait is being held
     bool released = false;
 
-    int setmodem(int, modemline line, bool on) override {
+    int setcontrol(int, controlline line, bool on) override {
         std::lock_guard<std::mutex> g(lock);
-        calls.push_back(std::string(line == modemline::dtr ? "dtr" : "rts") + (on ? " on" : " off"));
+        calls.push_back(std::string(line == controlline::dtr ? "dtr" : "rts") + (on ? " on" : " off"));
         if (answer) return answer;
-        (line == modemline::dtr ? dtr : rts) = on;
+        (line == controlline::dtr ? dtr : rts) = on;
         return 0;
     }
-    int getmodem(int, modemlines* m) override {
+    int getcontrol(int, controllines* m) override {
         std::lock_guard<std::mutex> g(lock);
         if (answer) return answer;
         m->dtr = dtr;
@@ -331,8 +331,8 @@ TEST_F(lineconnect, LevelsAtConnect) {
     button(buttonconnect);
     ASSERT_TRUE(active());
     EXPECT_EQ(seam.taken(), (std::vector<std::string>{"dtr off", "rts on"}));
-    EXPECT_EQ(conn().level(modemline::dtr), 0);
-    EXPECT_EQ(conn().level(modemline::rts), 1);
+    EXPECT_EQ(conn().level(controlline::dtr), 0);
+    EXPECT_EQ(conn().level(controlline::rts), 1);
     // Not named: left as the driver has them.
     config(line.slave + " 9600\n");
     button(buttonconnect);
@@ -343,7 +343,7 @@ TEST_F(lineconnect, LevelsAtConnect) {
     button(buttonconnect);
     ASSERT_TRUE(active());
     EXPECT_EQ(messages().back(), utf8("打开串口" + line.slave + "成功！（该串口不支持DTR/RTS）"));
-    EXPECT_EQ(conn().level(modemline::dtr), -1);
+    EXPECT_EQ(conn().level(controlline::dtr), -1);
 }
 
 // The menu's commands through the seam: the requests each one makes, in
@@ -353,7 +353,7 @@ TEST_F(lineconnect, TheMenusCommandsMakeTheirRequests) {
     conn().control = &seam;
     linecommands& menu = ctx().commands;
     // Nothing open: nothing asked of the port.
-    menu.toggle(modemline::dtr);
+    menu.toggle(controlline::dtr);
     EXPECT_EQ(last(), utf8("未连接串口，不能设置DTR"));
     menu.reset();
     EXPECT_EQ(last(), utf8("未连接串口，不能复位目标板"));
@@ -365,13 +365,13 @@ TEST_F(lineconnect, TheMenusCommandsMakeTheirRequests) {
     button(buttonconnect);
     ASSERT_TRUE(active());
     messages();
-    EXPECT_TRUE(menu.level(modemline::dtr));
-    menu.toggle(modemline::dtr);
+    EXPECT_TRUE(menu.level(controlline::dtr));
+    menu.toggle(controlline::dtr);
     EXPECT_EQ(last(), utf8("DTR已设为无效(off)"));
-    EXPECT_FALSE(menu.level(modemline::dtr));
-    menu.toggle(modemline::dtr);
+    EXPECT_FALSE(menu.level(controlline::dtr));
+    menu.toggle(controlline::dtr);
     EXPECT_EQ(last(), utf8("DTR已设为有效(on)"));
-    menu.toggle(modemline::rts);
+    menu.toggle(controlline::rts);
     EXPECT_EQ(last(), utf8("RTS已设为无效(off)"));
     EXPECT_EQ(seam.taken(), (std::vector<std::string>{"dtr off", "dtr on", "rts off"}));
     seam.rts = true;
@@ -415,7 +415,7 @@ TEST_F(lineconnect, TheMenusCommandsMakeTheirRequests) {
     button(buttonconnect);
     ASSERT_TRUE(active());
     messages();
-    menu.toggle(modemline::rts);
+    menu.toggle(controlline::rts);
     EXPECT_EQ(last(), utf8("rtscts 流控时 RTS 由驱动控制，不能设置"));
     conn().current.reset = {resetkind::esp32, 100};
     menu.reset();
@@ -427,7 +427,7 @@ TEST_F(lineconnect, TheMenusCommandsMakeTheirRequests) {
     button(buttonconnect);
     messages();
     seam.answer = ENOTSUP;
-    menu.toggle(modemline::dtr);
+    menu.toggle(controlline::dtr);
     EXPECT_EQ(last(), utf8("该串口不支持DTR/RTS"));
     menu.reset();
     ASSERT_TRUE(controlsdone());
@@ -437,7 +437,7 @@ TEST_F(lineconnect, TheMenusCommandsMakeTheirRequests) {
     EXPECT_EQ(last(), utf8("该串口不支持BREAK"));
     // Another failure says its cause.
     seam.answer = EIO;
-    menu.toggle(modemline::rts);
+    menu.toggle(controlline::rts);
     EXPECT_EQ(last().rfind(utf8("设置RTS失败："), 0), 0u) << last();
 }
 
@@ -466,7 +466,7 @@ TEST_F(lineconnect, AResetKeepsTheWindowGoing) {
     EXPECT_TRUE(took);
     ctx().commands.sendbreak();
     EXPECT_EQ(last(), utf8("正在复位目标板或发送BREAK，请稍候"));
-    ctx().commands.toggle(modemline::dtr);
+    ctx().commands.toggle(controlline::dtr);
     EXPECT_EQ(last(), utf8("正在复位目标板或发送BREAK，请稍候"));
     button(buttondisconnect);
     {
@@ -487,9 +487,9 @@ TEST_F(lineconnect, APtyHasNoControlLines) {
     ASSERT_TRUE(active());
     messages();
     linecommands& menu = ctx().commands;
-    EXPECT_FALSE(menu.level(modemline::dtr));
-    EXPECT_FALSE(menu.level(modemline::rts));
-    menu.toggle(modemline::dtr);
+    EXPECT_FALSE(menu.level(controlline::dtr));
+    EXPECT_FALSE(menu.level(controlline::rts));
+    menu.toggle(controlline::dtr);
     EXPECT_EQ(last(), utf8("该串口不支持DTR/RTS"));
     menu.reset();
     ASSERT_TRUE(controlsdone());

@@ -169,14 +169,14 @@ TEST_F(lineonpty, refusesbeforechanginganything) {
 // A pty has neither DTR/RTS nor the inputs: a reason of its own, not a
 // vanished device, and the line goes on working.
 TEST_F(lineonpty, controllinesarenotsupported) {
-    for (modemline line : {modemline::dtr, modemline::rts})
+    for (controlline line : {controlline::dtr, controlline::rts})
         for (bool on : {true, false}) {
-            EXPECT_EQ(serialsetmodem(fd, line, on), -1);
+            EXPECT_EQ(serialsetcontrol(fd, line, on), -1);
             EXPECT_EQ(serialerrno(), ENOTSUP) << serialerror();
             EXPECT_FALSE(serialgone());
         }
-    modemlines m;
-    EXPECT_EQ(serialgetmodem(fd, &m), -1);
+    controllines m;
+    EXPECT_EQ(serialgetcontrol(fd, &m), -1);
     EXPECT_EQ(serialerrno(), ENOTSUP);
     ASSERT_TRUE(writeall(pty.master, "ok"));
     char buf[4];

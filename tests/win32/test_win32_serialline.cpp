@@ -109,17 +109,17 @@ TEST_F(winline, bytespassafterthesettings) {
 // failure says "not supported"; a real port takes the levels and reads
 // them back. Break: Wine passes it to the pty, which accepts it.
 TEST_F(winline, controllinesandbreak) {
-    for (modemline line : {modemline::dtr, modemline::rts})
+    for (controlline line : {controlline::dtr, controlline::rts})
         for (bool on : {false, true}) {
-            int r = serialsetmodem(fd, line, on);
-            std::printf("%s %s: %s\n", line == modemline::dtr ? "DTR" : "RTS", on ? "on" : "off",
+            int r = serialsetcontrol(fd, line, on);
+            std::printf("%s %s: %s\n", line == controlline::dtr ? "DTR" : "RTS", on ? "on" : "off",
                         r == 0 ? "set" : serialerror());
             if (r != 0) {
                 EXPECT_EQ(serialerrno(), ENOTSUP) << serialerror();
             }
         }
-    modemlines m;
-    int r = serialgetmodem(fd, &m);
+    controllines m;
+    int r = serialgetcontrol(fd, &m);
     std::printf("modem status: %s\n", r == 0 ? "read" : serialerror());
     if (r != 0) {
         EXPECT_EQ(serialerrno(), ENOTSUP) << serialerror();
