@@ -38,7 +38,8 @@ lrzsz_start() {
 lrzsz_done() { ! kill -0 "$LRZ_PID" 2>/dev/null; }
 
 # The window menu's transfers: F10 opens the menu with its first item
-# selected; the transfers follow the four options.
+# selected; the transfers follow the five options, 文字大小, 选择串口…, DTR,
+# RTS, 复位目标板 and 发送BREAK (Down passes over separators).
 menu_open() { xsearch --onlyvisible --pid "$LUMI_PID" --class lumi | grep -v "^$LUMI_WID\$" | grep -q .; }
 menu_item() {
   lumi_key F10
@@ -48,8 +49,8 @@ menu_item() {
   for ((i = 0; i < $1; i++)); do xdotool key Down; done
   xdotool key Return
 }
-MENU_YSEND=5
-MENU_YRECEIVE=7
+MENU_YSEND=12
+MENU_YRECEIVE=14
 
 said() { grep -qF "$1" lumi.log; }
 left_pane() { region_sum "$1" 2 2 560 26; }
