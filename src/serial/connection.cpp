@@ -1,6 +1,7 @@
 #include "serial/connection.h"
 #include "base/oserror.h"
 #include "base/portcause.h"
+#include "base/resident.h"
 #include "base/serialport.h"
 #include "base/uilock.h"
 #include "serial/opencause.h"
@@ -118,6 +119,9 @@ bool connection::connect() {
         rxfill = 0;
         rxused = 0;
     }
+    // A board may pour text in the moment the port opens: the buffer's
+    // pages are backed now, not one by one under the first stream.
+    makeresident(rxbuf, size_t(rxreserve));
     int err = 0;
     if (!opendevice(this, name, &err)) {
         showopenfailure(status, name, err, openbaud);

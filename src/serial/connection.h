@@ -36,6 +36,7 @@ constexpr int32_t rxcapacity = 1000000;       // bytes of the receive buffer
 constexpr int32_t rxcompactat = 990000;       // compact when the fill passes this
 constexpr int32_t rxkeepwhole = 500000;       // fewer unprocessed bytes are all kept
 constexpr int32_t rxkeeplast = 10000;         // else only this many of the newest survive
+constexpr int32_t rxreserve = 262144;         // bytes at its front backed at each connect (a few batches)
 // portname, NUL included: names up to 255 bytes, enough for the stable
 // /dev/serial/by-id/... names by which users tell two adapters apart.
 constexpr int32_t portnamecapacity = 256;

@@ -79,6 +79,10 @@ constexpr int gapwaitms = 5;             // gap that ends a batch while fewer th
 // the buffer's thresholds say. Answers what the reader's take answered.
 // readlock held.
 long readinto(connection* s, int waitms) {
+    // Everything taken so far has been handed on: the next bytes go to the
+    // front again, so that a stream keeps to the first pages of the buffer
+    // (backed at the connect) instead of walking through all of it.
+    if (s->rxused == s->rxfill) s->rxfill = s->rxused = 0;
     int32_t room = rxcapacity - s->rxfill;
     int32_t want = room < takemax ? room : takemax;
     long n = s->reader.take(s->rxbuf + s->rxfill, size_t(want), waitms);
