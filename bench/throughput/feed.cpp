@@ -4,7 +4,9 @@
 //
 //   feed ascii|mixed BYTES
 //     creates the pty, writes lumi.txt naming its slave in the working
-//     directory, prints the slave path, then reads one line from stdin:
+//     directory (FEED_PORT: that name instead, with FEED_LINK a symbolic
+//     link made to point at the slave, as COM7 of a Wine prefix), prints
+//     the slave path, then reads one line from stdin:
 //   go PID X Y W H [XPID [WINDOW]]
 //     lumi's process id and the screen rectangle to watch (the lower part of
 //     lumi's editor), optionally the X server's process id and lumi's
@@ -130,10 +132,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     close(slave);
+    // FEED_LINK: a symbolic link made to point at the slave (COM7 of a Wine
+    // prefix), and FEED_PORT the name lumi.txt gives instead of the slave's.
+    if (const char* link = std::getenv("FEED_LINK")) {
+        unlink(link);
+        if (symlink(name, link) != 0) {
+            std::perror("symlink");
+            return 1;
+        }
+    }
+    const char* port = std::getenv("FEED_PORT");
     FILE* cfg = std::fopen("lumi.txt", "wb");
     // LUMI_TXT_WORDS: option words after the rate (log=…, timestamps, hex).
     const char* words = std::getenv("LUMI_TXT_WORDS");
-    std::fprintf(cfg, "%s 115200%s%s\n", name, words ? " " : "", words ? words : "");
+    std::fprintf(cfg, "%s 115200%s%s\n", port ? port : name, words ? " " : "", words ? words : "");
     std::fclose(cfg);
     std::printf("%s\n", name);
     std::fflush(stdout);
