@@ -3,6 +3,7 @@
 #include "base/portcause.h"
 #include "base/resident.h"
 #include "base/serialport.h"
+#include "base/textconv.h"
 #include "base/uilock.h"
 #include "serial/opencause.h"
 #include "serial/rxtap.h"
@@ -15,15 +16,17 @@ namespace {
 constexpr int writeslicems = 100;        // a stalled write looks at active this often
 constexpr int writestallms = 2000;       // a line that takes no byte this long fails the write
 
-// "打开串口<name>失败！" and why, for the reason err left by the open.
+// "打开串口<name>失败！" and why, for the reason err left by the open: what
+// the user can do about the common kinds, the system's cause for the rest.
 void showopenfailure(statussink* status, const char* name, int err, int baud) {
     char text[portnamecapacity + 64];
-    std::snprintf(text, sizeof text, "打开串口%.255s失败！", name);
+    std::snprintf(text, sizeof text, "打开串口%.255s失败！", shownname(name).c_str());
     std::string message = text;
     if (err) {
         portfault fault = serialfault(err);
-        message += opencause(fault, baud, fault == portfault::missing ? listserialports()
-                                                                      : std::vector<std::string>());
+        if (fault == portfault::other) message += std::string("（") + oserrortext(err) + "）";
+        else message += opencause(fault, baud, fault == portfault::missing ? listserialports()
+                                                                            : std::vector<std::string>());
     }
     status->show(message.c_str(), 0);
 }
@@ -80,10 +83,12 @@ void connection::release() {
 bool opendevice(connection* s, const char* name, int* err) {
     char path[portnamecapacity + 16];
     std::snprintf(s->portname, sizeof s->portname, "%s", name);
+    std::snprintf(s->portlabel, sizeof s->portlabel, "%s", shownname(s->portname).c_str());
     s->opened = 0;
-    if (err) *err = 0;
+    if (err) *err = ENAMETOOLONG;
     if (std::strlen(name) >= size_t(portnamecapacity)) return false;
     if (!portpath(name, path, sizeof path)) return false;
+    if (err) *err = 0;
     int fd = serialopen(path, openbaud);
     if (fd < 0) {
         if (err) *err = serialerrno();
@@ -139,7 +144,7 @@ bool connection::connect() {
     }
     install(newfd, baud);
     char text[portnamecapacity + 64];
-    std::snprintf(text, sizeof text, "打开串口%s成功！", portname);
+    std::snprintf(text, sizeof text, "打开串口%s成功！", portlabel);
     status->show(text, 0);
     if (link) link->connected();
     return true;
@@ -163,7 +168,7 @@ void connection::disconnect() {
     uiguard guard(uilock());
     if (!active.load() && !watching.load()) return;
     char text[portnamecapacity + 32];
-    std::snprintf(text, sizeof text, "断开串口%s", portname);
+    std::snprintf(text, sizeof text, "断开串口%s", portlabel);
     stopwatching();
     close();
     status->show(text, 0);

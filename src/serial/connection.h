@@ -70,7 +70,8 @@ public:
     int fd = -1;                          // the open port's descriptor
     linesettings settings;
     std::atomic<uint8_t> opened{0};       // the device is open and set up
-    char portname[portnamecapacity] = {}; // used in messages
+    char portname[portnamecapacity] = {}; // the name the port was opened by (file-system bytes)
+    char portlabel[portnamecapacity] = {};// the same as messages show it (GBK, base/textconv.h shownname)
     char* rxbuf;                          // rxcapacity bytes
     int32_t rxfill = 0;                   // bytes held in rxbuf
     int32_t rxused = 0;                   // bytes at its front already processed

@@ -43,7 +43,7 @@ public:
     void text(const char* p, int32_t n) override {
         s->link->text(p, n);
         char text[portnamecapacity + 48];
-        std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portname, n);
+        std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portlabel, n);
         // Pieces come at a high rate; only the last report before a
         // presentation can be seen.
         s->status->later(text, 0);

@@ -23,7 +23,7 @@ void connection::portlost(uint32_t gen) {
     uiguard guard(uilock());
     if (!active.load() || generation.load() != gen) return;
     char text[portnamecapacity + 32];
-    std::snprintf(text, sizeof text, "串口%s已断开", portname);
+    std::snprintf(text, sizeof text, "串口%s已断开", portlabel);
     close();
     startwatching();
     status->show(text, 0);
@@ -62,6 +62,6 @@ void connection::watchstep() {
     }
     install(newfd, baud);
     char text[portnamecapacity + 32];
-    std::snprintf(text, sizeof text, "串口%s已重新连接", portname);
+    std::snprintf(text, sizeof text, "串口%s已重新连接", portlabel);
     status->show(text, 0);
 }

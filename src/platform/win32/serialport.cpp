@@ -181,6 +181,11 @@ int serialopen(const char* path, int baud) {
                            FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
+        // A folder answers "access denied" too, but says what it is.
+        DWORD attributes = GetFileAttributesW(name.c_str());
+        if (e == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return fail(EISDIR);
         // A port that another program holds answers "access denied".
         if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION) return fail(EBUSY);
         return fail(errnofromwin(e));
