@@ -131,9 +131,11 @@ package() {
 }
 
 # lumi.exe end to end on COM7, against the Linux lumi-peer and beside the
-# Linux lumi (tests/win32/e2e_lumi.sh), both from the Linux build in build/.
+# Linux lumi (tests/win32/e2e_lumi.sh), both from the Linux build in build/;
+# then its port chooser on COM7 (tests/win32/e2e_chooser.sh).
 endtoend() {
   bash "$top/tests/win32/e2e_lumi.sh" "$out" "$linux"
+  bash "$top/tests/win32/e2e_chooser.sh" "$out"
 }
 
 case "$what" in

@@ -5,15 +5,23 @@
 namespace {
 bool isoption(const char* a) { return a[0] == '-' && a[1] != 0; }
 
-bool parsebaud(const char* s, int32_t* baud) {
-    if (!*s || std::strspn(s, "0123456789") != std::strlen(s)) return false;
-    int64_t v = 0;
-    for (; *s; s++) {
-        v = v * 10 + (*s - '0');
-        if (v > INT32_MAX) return false;
+// A line flag at argv[*i] ("--parity even" or "--parity=even"): false when
+// a is none. Otherwise true, with the value read into *o, or *problem set.
+bool lineflagat(int argc, const char* const* argv, int* i, lineoptions* o, std::string* problem) {
+    const char* a = argv[*i];
+    if (std::strncmp(a, "--", 2) != 0) return false;
+    const char* name = a + 2;
+    const char* eq = std::strchr(name, '=');
+    lineflag f;
+    if (!findlineflag(name, eq ? size_t(eq - name) : std::strlen(name), &f)) return false;
+    std::string flag = std::string("--") + lineflagname(f);
+    const char* value = eq ? eq + 1 : (*i + 1 < argc ? argv[++*i] : nullptr);
+    if (!value) {
+        *problem = flag + " 后面缺少值";
+        return true;
     }
-    if (v < 1) return false;
-    *baud = int32_t(v);
+    std::string why;
+    if (!readlinevalue(f, value, o, &why)) *problem = flag + " 的值不对：" + value + "（" + why + "）";
     return true;
 }
 } // namespace
@@ -29,8 +37,9 @@ commandline parsecommandline(int argc, const char* const* argv) {
         }
         if ((!std::strcmp(a, "--version") || !std::strcmp(a, "-V")) && c.what != commandline::help)
             c.what = commandline::version;
+        if (!std::strcmp(a, "--list") && c.what == commandline::run) c.what = commandline::list;
     }
-    if (c.what == commandline::version) return c;
+    if (c.what == commandline::version || c.what == commandline::list) return c;
     const char* words[2] = {nullptr, nullptr};
     int count = 0;
     bool options = true;
@@ -62,6 +71,17 @@ commandline parsecommandline(int argc, const char* const* argv) {
             c.options.logpath = path;
             continue;
         }
+        if (options) {
+            std::string problem;
+            if (lineflagat(argc, argv, &i, &c.line, &problem)) {
+                if (!problem.empty()) {
+                    c.what = commandline::bad;
+                    c.problem = problem;
+                    return c;
+                }
+                continue;
+            }
+        }
         if (options && isoption(a)) {
             c.what = commandline::bad;
             c.problem = std::string("未知选项：") + a;
@@ -74,10 +94,16 @@ commandline parsecommandline(int argc, const char* const* argv) {
         }
         words[count++] = a;
     }
+    std::string conflict = lineconflict(c.line);
+    if (!conflict.empty()) {
+        c.what = commandline::bad;
+        c.problem = conflict;
+        return c;
+    }
     if (count == 0) return c;
     c.port = words[0];
     c.baud = commanddefaultbaud;
-    if (count == 2 && !parsebaud(words[1], &c.baud)) {
+    if (count == 2 && !readrate(words[1], &c.baud)) {
         c.what = commandline::bad;
         c.problem = std::string("波特率不对：") + words[1];
         return c;
@@ -91,7 +117,7 @@ commandline parsecommandline(int argc, const char* const* argv) {
 
 std::string usagetext() {
     return "用法：lumi [串口 [波特率]] [选项...]\n"
-           "      lumi --help | --version\n"
+           "      lumi --help | --version | --list\n"
            "\n"
            "给出串口时，lumi 启动后立即以该波特率（默认 115200）连接它，\n"
            "之后每次按“连接”都用它，不读 lumi.txt。\n"
@@ -103,8 +129,21 @@ std::string usagetext() {
            "  --timestamps   每个接收行前加上时间 [时:分:秒.毫秒]\n"
            "  --hex          接收的字节显示为十六进制\n"
            "  --hex-send     按回车时把输入的十六进制当作字节发送\n"
+           "  --databits N   数据位：5、6、7 或 8（默认 8）\n"
+           "  --parity P     校验：none、odd、even、mark 或 space（默认 none）\n"
+           "  --stopbits N   停止位：1 或 2（默认 1）\n"
+           "  --flow F       流控：none、rtscts 或 xonxoff（默认 none）\n"
+           "  --dtr on|off   连接后 DTR 的电平（默认不动）\n"
+           "  --rts on|off   连接后 RTS 的电平（默认不动；rtscts 时由驱动控制）\n"
+           "  --eol E        回车发送的行尾：crlf、cr、lf 或 none（默认 crlf）\n"
+           "  --reset R      菜单“复位目标板”拉的线：dtr、rts、dtr-rts、esp32 或\n"
+           "                 esp32-boot，可加 :毫秒（默认 dtr:100），例如 --reset esp32:200\n"
+           "  --list         列出本机的串口和它们是什么设备后退出\n"
            "  -h, --help     显示本说明后退出\n"
            "  -V, --version  显示版本后退出\n"
+           "\n"
+           "lumi.txt 里串口名和波特率后面也可以写：8N1、7E2 这样的数据位/校验/停止位，\n"
+           "rtscts、xonxoff、dtr=on|off、rts=on|off、eol=crlf|cr|lf|none、reset=dtr:100。\n"
            "\n"
            "还接受 GTK 自己的选项，例如 --display。\n";
 }

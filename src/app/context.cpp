@@ -2,7 +2,7 @@
 #include <thread>
 
 context::context(platform* desktop)
-    : desktop(desktop), status(win), options(*this), layout(*this), links{windowlink(*this), programlink(*this)} {
+    : desktop(desktop), status(win), options(*this), commands(*this), layout(*this), links{windowlink(*this), programlink(*this)} {
     win.owner = this;
     transfer.link = &links.transfer;
     line.link = &links.serial;

@@ -5,6 +5,7 @@
 // below reaches any of it through a global. Destroying it closes the port,
 // ends its threads and frees every view.
 #pragma once
+#include "app/linecommands.h"
 #include "app/liveoptions.h"
 #include "app/mainlayout.h"
 #include "app/statusbar.h"
@@ -30,6 +31,7 @@ struct context {
     statusbar status;
     transferrecord transfer;
     liveoptions options;
+    linecommands commands;   // the window menu's commands on the line
     mainlayout layout;
     struct {
         windowlink serial;

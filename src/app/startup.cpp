@@ -1,5 +1,6 @@
 #include "app/startup.h"
 #include "app/context.h"
+#include "base/portlist.h"
 #include "base/textconv.h"
 #include "views/events.h"
 #include <cstdio>
@@ -9,7 +10,14 @@ int usageerror(const std::string& problem) {
     return 2;
 }
 
-bool answeredearly(const commandline& line) {
+bool answeredearly(const commandline& line, int* status) {
+    *status = 0;
+    if (line.what == commandline::list) {
+        std::string text;
+        *status = portlisttext(listports(), &text);
+        std::fputs(gbktoutf8(text).c_str(), *status ? stderr : stdout);
+        return true;
+    }
     if (line.what == commandline::help) {
         std::fputs(gbktoutf8(usagetext()).c_str(), stdout);
         return true;
@@ -23,6 +31,7 @@ bool answeredearly(const commandline& line) {
 
 startplan takecommandline(context& ctx, const commandline& line) {
     ctx.status.log.setstream(stderr);
+    ctx.line.commandflags = line.line;
     if (!line.port.empty()) {
         ctx.line.setcommandport(line.port.c_str(), line.baud);
         ctx.options.ignoreconfigwords();

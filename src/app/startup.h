@@ -9,9 +9,10 @@ struct context;
 
 // The problem and the usage on stderr; the exit status for a wrong command line.
 int usageerror(const std::string& problem);
-// Answers --help and --version on stdout (they need no window): true then,
-// and the process ends with status 0.
-bool answeredearly(const commandline& line);
+// Answers --help, --version and --list (they need no window): true then,
+// and the process ends with *status: 0, or 1 when --list found no port (its
+// "没有找到串口设备" goes to stderr, everything else to stdout).
+bool answeredearly(const commandline& line, int* status);
 
 // What the command line asks for once the window is there.
 struct startplan {

@@ -57,7 +57,14 @@ bool window::dispatch(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, 
             owner->line.connect();
             break;
         case buttondisconnect: owner->line.disconnect(); break;
-        case buttonsendfile: sendfilebutton(owner->transfer, owner->desktop); break;
+        case buttonsendfile:
+            // XON/XOFF flow control takes 0x11 and 0x13 off the line, and
+            // lumi's frames carry any byte: a file would arrive broken.
+            if (owner->line.active.load() && owner->line.settings.flow == flowkind::xonxoff)
+                status().show("XON/XOFF流控时不能发送文件（文件帧中的0x11、0x13会被流控吞掉）", 1);
+            else
+                sendfilebutton(owner->transfer, owner->desktop);
+            break;
         case buttonstopsend: stopsendbutton(owner->transfer); break;
         default: break;
         }

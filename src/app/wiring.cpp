@@ -19,6 +19,7 @@ void windowlink::connected() {
     if (!e) return;
     connection* line = &ctx.line;
     e->sendfunc = [line](const char* bytes, uint32_t count) { line->queueline(bytes, count); };
+    e->lineend = lineendbytes(line->current.eol);
 }
 
 bool programlink::write(const void* bytes, size_t n) { return ctx.line.writewhole(bytes, n); }

@@ -56,6 +56,10 @@ const cause causes[] = {
     {ECONNRESET, "连接已断开"},
     {EDOM, "参数超出范围"},
     {ERANGE, "结果超出范围"},
+    // The serial layer's answer for a control the device has not (DTR/RTS
+    // or a break on a pseudo-terminal); the C libraries' own text for it is
+    // "Unknown error" on Windows.
+    {ENOTSUP, "该串口不支持这项操作"},
 };
 
 constexpr size_t fallbackcapacity = 256;   // bytes of a converted system text, NUL included

@@ -3,6 +3,7 @@
 // paths are the file system's own bytes (UTF-8 on a desktop), which callers
 // convert with utf8togbk (base/textconv.h) before they show them.
 #pragma once
+#include "base/portchoice.h"
 #include <string>
 
 struct platform {
@@ -32,5 +33,14 @@ struct platform {
 
     // Whether the left Shift key is held right now.
     virtual bool leftshiftdown() = 0;
+
+    // The port chooser (base/portchoice.h), modal: the rows the lister gives
+    // (asked for again every chooserrelistms while it is open, and where the
+    // desktop announces a device change), the rate, the frame, the flow and
+    // the levels of DTR and RTS at connect, opening with choice selected. An
+    // OK counts only when chooserproblem finds nothing; its reason is shown
+    // in the dialog otherwise. True with choice changed for OK; false, choice
+    // unchanged, for Cancel.
+    virtual bool chooseport(portchoice& choice, const portlister& rows) = 0;
 };
 

@@ -45,7 +45,7 @@ using sendfunction = std::function<void(const char* bytes, uint32_t count)>;
 
 // What Enter does with a typed line, when the editor has an enterfunc.
 enum class enteraction : uint8_t {
-    astyped,   // the line and its CR LF go to sendfunc as usual
+    astyped,   // the line and its line end (lineend) go to sendfunc as usual
     handled,   // the function has sent what was to be sent; the line counts as sent
     refused,   // the line is not sent and stays being typed, without a line end
 };
@@ -86,6 +86,10 @@ public:
     // arrived as a character event yet; 0 for none.
     uint8_t pendinglead = 0;
     sendfunction sendfunc = nullptr;
+    // What a typed line ends with on the line (lineendbytes of the connect's
+    // eol): every CR LF of the typed text goes to sendfunc as this. The text
+    // itself keeps CR LF, its tidy form.
+    const char* lineend = "\r\n";
     enterfunction enterfunc = nullptr;   // none: every typed line goes to sendfunc
     uint8_t enabled = 0;
     char* filename;            // pathcapacity bytes, zero-terminated
@@ -236,6 +240,8 @@ private:
     bool character(int32_t code);
     bool button(int32_t type);
     void enter();
+    // Hands typed text to sendfunc with its CR LFs as lineend.
+    void sendtyped(const char* typed, int32_t n);
     void typebytes(const char* s, int32_t k);
     void backspace();
     void scrollfromzone(int32_t y);

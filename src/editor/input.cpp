@@ -6,6 +6,8 @@
 #include "base/uilock.h"
 #include "base/platform.h"
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 
 namespace {
@@ -173,9 +175,31 @@ void editor::enter() {
     cursortopos(p + 2);
     draw();
     if (length > sendfrom) {
-        if (sendfunc && act == enteraction::astyped) sendfunc(text + sendfrom, uint32_t(length - sendfrom));
+        if (sendfunc && act == enteraction::astyped) sendtyped(text + sendfrom, length - sendfrom);
         sendfrom = length;
     }
+}
+
+void editor::sendtyped(const char* typed, int32_t n) {
+    if (std::strcmp(lineend, "\r\n") == 0) {
+        sendfunc(typed, uint32_t(n));
+        return;
+    }
+    // Every CR LF of the tidy text, pasted lines' ones too, as the line end
+    // the port wants; the result is never longer than the text.
+    std::string out;
+    out.reserve(size_t(n));
+    size_t endlen = std::strlen(lineend);
+    for (int32_t i = 0; i < n; i++) {
+        if (typed[i] == '\r' && i + 1 < n && typed[i + 1] == '\n') {
+            out.append(lineend, endlen);
+            i++;
+        } else {
+            out += typed[i];
+        }
+    }
+    // Enter alone with no line end: nothing to send.
+    if (!out.empty()) sendfunc(out.data(), uint32_t(out.size()));
 }
 
 void editor::typebytes(const char* s, int32_t k) {

@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
     // --help and --version answer before GTK is asked for anything, so they
     // work without a display.
     commandline line = parsecommandline(argc - 1, argv + 1);
-    if (answeredearly(line)) return 0;
+    int status;
+    if (answeredearly(line, &status)) return status;
     if (!gtkoptions(&argc, &argv)) return usageerror("GTK 选项不对");
     line = parsecommandline(argc - 1, argv + 1);
     if (line.what == commandline::bad) return usageerror(line.problem);

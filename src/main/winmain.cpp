@@ -12,7 +12,12 @@ int main() {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     commandline line = parsecommandline(int(argv.size()) - 1, argv.data() + 1);
-    if (answeredearly(line)) return 0;
+    // What is printed instead of opening the window goes to the console lumi
+    // was started from; the window's own message log does not (the console
+    // goes on with its prompt meanwhile).
+    if (line.what != commandline::run) parentconsole();
+    int status;
+    if (answeredearly(line, &status)) return status;
     if (line.what == commandline::bad) return usageerror(line.problem);
     // Never destroyed: the process ends inside winrun, threads still running.
     context& ctx = *new context;

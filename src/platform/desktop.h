@@ -1,5 +1,6 @@
 // What each desktop layer (GTK, Win32) implements of the platform interface,
-// declared once: the modal file choosers, the questions and the clipboard.
+// declared once: the modal file choosers, the questions, the clipboard and
+// the port chooser.
 // Window thread only. The platform folder's own header: the core never sees it.
 #pragma once
 #include "base/platform.h"
@@ -15,6 +16,7 @@ struct desktopplatform : platform {
     answer askyesnocancel(const char* question) override;
     bool putclipboard(const char* text, int n) override;
     bool getclipboard(std::string& text) override;
+    bool chooseport(portchoice& choice, const portlister& rows) override;
 };
 
 // Marks a modal wait of ours (a dialog, a clipboard wait with its own loop)

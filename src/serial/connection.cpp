@@ -30,11 +30,33 @@ void showopenfailure(statussink* status, const char* name, int err, int baud) {
     }
     status->show(message.c_str(), 0);
 }
+
+// "打开串口<name>失败！（不支持7E2 rtscts）": the driver refused the frame or
+// the flow (or changed them, which counts the same).
+void showlinerefused(statussink* status, const char* name, const linesettings& line) {
+    std::string what = frameword(line);
+    if (line.flow == flowkind::rtscts) what += " rtscts";
+    if (line.flow == flowkind::xonxoff) what += " xonxoff";
+    char text[portnamecapacity + 64];
+    std::snprintf(text, sizeof text, "打开串口%.255s失败！（不支持%s）", shownname(name).c_str(), what.c_str());
+    status->show(text, 0);
+}
+
+// A rate the driver stored within 3% of the one asked for is the one asked
+// for (drivers round to what their clock can make).
+bool rateclose(int32_t got, int32_t want) {
+    long long diff = (long long)got - want;
+    if (diff < 0) diff = -diff;
+    return got > 0 && diff * 100 <= (long long)want * 3;
+}
 } // namespace
 
 connection::connection() : rxbuf(new char[rxcapacity]), out(this) {}
 
 connection::~connection() {
+    // A reset or a break under way ends within its pulse; it reports under
+    // the ui lock, so it is waited for without it.
+    if (controlthread.joinable()) controlthread.join();
     {
         uiguard guard(uilock());
         stopwatching();
@@ -75,6 +97,7 @@ void connection::release() {
     reader.stop();
     std::lock_guard<std::mutex> wl(writelock);
     std::lock_guard<std::mutex> rl(readlock);
+    std::lock_guard<std::mutex> cl(controllock);
     if (fd >= 0) serialclose(fd);
     fd = -1;
     opened = 0;
@@ -127,6 +150,14 @@ bool connection::connect() {
     // A board may pour text in the moment the port opens: the buffer's
     // pages are backed now, not one by one under the first stream.
     makeresident(rxbuf, size_t(rxreserve));
+    lineoptions want;
+    std::string problem;
+    if (!connectlineoptions(this, &want, &problem)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s不是普通文件", configfile);
+        status->show(text, 0);
+        return false;
+    }
     int err = 0;
     if (!opendevice(this, name, &err)) {
         showopenfailure(status, name, err, openbaud);
@@ -142,11 +173,51 @@ bool connection::connect() {
         showopenfailure(status, name, err, baud);
         return false;
     }
+    // Then the frame and the flow, always: a port another program left with
+    // parity or hardware flow control gets what lumi was asked for. All of
+    // it or nothing: a refusal puts the previous settings back, and the
+    // port is closed again.
+    linesettings line{baud, want.line.bytesize, want.line.parity, want.line.stopbits, want.line.flow};
+    if (serialsetline(newfd, line) < 0) {
+        err = serialerrno();
+        linesettings kept;
+        bool rate = err != EINVAL || serialgetline(newfd, &kept) < 0 || !rateclose(kept.baudrate, baud);
+        release();
+        if (rate) showopenfailure(status, name, err, baud);
+        else showlinerefused(status, name, line);
+        return false;
+    }
+    int levels = applylevels(newfd, want);
+    settings = line;
+    current = want;
     install(newfd, baud);
     char text[portnamecapacity + 64];
     std::snprintf(text, sizeof text, "打开串口%s成功！", portlabel);
-    status->show(text, 0);
+    std::string message = text;
+    if (levels == ENOTSUP) message += "（该串口不支持DTR/RTS）";
+    else if (levels) message += std::string("（设置DTR/RTS失败：") + oserrortext(levels) + "）";
+    if (!problem.empty()) message += std::string("（") + configfile + " " + problem + "）";
+    status->show(message.c_str(), 0);
     if (link) link->connected();
+    return true;
+}
+
+bool connectlineoptions(connection* s, lineoptions* o, std::string* problem) {
+    *o = lineoptions();
+    problem->clear();
+    if (!s->commandname[0] && !readlineconfig(configfile, o, problem)) return false;
+    mergelineoptions(s->commandflags, o);
+    // The command line refuses RTS words beside rtscts, and so does lumi.txt
+    // on its own; across the two the flow control wins again.
+    std::string conflict = lineconflict(*o);
+    if (conflict.empty()) return true;
+    o->rts = linelevel::keep;
+    o->given &= ~givenrts;
+    if (!lineconflict(*o).empty()) {
+        o->reset = resetchoice();
+        o->given &= ~givenreset;
+    }
+    if (problem->empty()) *problem = conflict;
     return true;
 }
 

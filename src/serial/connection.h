@@ -12,14 +12,18 @@
 //   a ring; the connection's thread takes from it without any lock of the ui
 //   and takes the ui lock around each piece it hands on. Writes from every
 //   thread (typed text, the receiver's replies, the file sender's frames) go
-//   through one write lock, so each request goes out whole. Lock order: ui
-//   lock, then the write lock, then the read lock; nobody takes the ui lock
-//   while holding one of the other two. Closing stops the reader and takes
-//   both of them, so the descriptor is never released while a read or write
-//   on it is running.
+//   through one write lock, so each request goes out whole. The control
+//   thread (a reset, a break) holds the control lock around each call on
+//   the control lines, the write lock as well across a break. Lock order: ui
+//   lock, then the write lock, then the read lock, then the control lock;
+//   nobody takes the ui lock while holding one of the other three. Closing
+//   stops the reader and takes all three, so the descriptor is never
+//   released while a read, a write or a control call on it is running.
 #pragma once
+#include "base/linesettings.h"
 #include "base/status.h"
 #include "serial/config.h"
+#include "serial/portcontrol.h"
 #include "serial/portreader.h"
 #include "serial/writer.h"
 #include <atomic>
@@ -44,14 +48,6 @@ constexpr int32_t openbaud = 256000;          // the rate during the open
 constexpr int32_t commanddefaultbaud = 115200;       // the command line's rate when it names none
 constexpr int watchms = 250;                  // a lost port's path is tried this often
 
-// The line settings applied to the port.
-struct linesettings {
-    int32_t baudrate = 0;
-    uint8_t bytesize = 8;
-    uint8_t parity = 0;    // none
-    uint8_t stopbits = 0;  // one
-};
-
 // Where the connection meets the window (lumi's application puts its editor
 // behind it; lumi-peer needs none of it). Called with the ui lock held.
 struct seriallink {
@@ -68,7 +64,9 @@ struct seriallink {
 class connection {
 public:
     int fd = -1;                          // the open port's descriptor
-    linesettings settings;
+    linesettings settings;                // as set on the open port (or the last one)
+    lineoptions current;                  // the line options of the last connect: the frame, the flow, the
+                                          // levels at open, the line end and the reset
     std::atomic<uint8_t> opened{0};       // the device is open and set up
     char portname[portnamecapacity] = {}; // the name the port was opened by (file-system bytes)
     char portlabel[portnamecapacity] = {};// the same as messages show it (GBK, base/textconv.h shownname)
@@ -92,11 +90,18 @@ public:
     // reading lumi.txt. Empty: lumi.txt.
     char commandname[configmax + 1] = {};
     int32_t commandbaud = commanddefaultbaud;
+    // The command line's line flags (--databits ...): each one named wins
+    // over lumi.txt's word for the same setting (base/linesettings.h).
+    lineoptions commandflags;
+    // The control lines and a break go through this: the system's calls
+    // unless a test puts its double in.
+    portcontrol* control = &systemcontrol();
 
     // Not in the way of the fields above: how the thread waits and how
     // reads, writes and closing are kept apart.
     std::mutex readlock;                  // held across each read batch, and by closing
     std::mutex writelock;                 // held across each whole write, and by closing
+    std::mutex controllock;               // held across each control-line call of the control thread, and by closing
     std::mutex idlelock;                  // with idlewake: the thread sleeps while closed
     std::condition_variable idlewake;
     portreader reader;                    // reads the open port on a thread of its own
@@ -105,6 +110,9 @@ public:
     std::thread thread;                   // started by the first connect
     std::chrono::steady_clock::time_point lastbytes;   // when the line last brought bytes; the thread's own
     writer out;                           // typed lines and replies, on a thread of its own
+    std::thread controlthread;            // a reset or a break under way (serial/controls.cpp)
+    std::atomic<bool> controlbusy{false}; // set until that thread has reported
+    resetchoice resetting;                // the reset the control thread runs; set before it starts
 
     connection();
     // Closes the port and ends the threads.
@@ -157,12 +165,37 @@ public:
     void portlost(uint32_t gen);
     void watchstep();
 
+    // The control lines and a break (serial/controls.cpp). Window thread;
+    // each takes the ui lock and says in the right pane what it did, why it
+    // could not ("未连接串口…", "该串口不支持DTR/RTS", a failure's cause).
+    // level: DTR or RTS as the open port reads it back, 1 on, 0 off, -1 when
+    // unknown (closed, or no such line).
+    int level(modemline line);
+    void setlevel(modemline line, bool on);
+    // "复位目标板": the pulse current.reset names (DTR for resetdefaultms when
+    // none), then the lines back at the levels they had. "发送BREAK": the
+    // line held in break for ms, no byte written meanwhile. Both run on the
+    // control thread and return at once; one at a time.
+    void startreset();
+    void startbreak(int ms);
+    // Puts DTR and RTS of the port at fd at o's levels (keep: not touched;
+    // RTS not with rtscts). 0, or the reason of the first refusal.
+    int applylevels(int portfd, const lineoptions& o);
+
     // The polling step: takes what the reader has read and runs onreceive over it.
     // Returns true (there is always more to do while the port is open).
     bool onidle(int32_t count);
     // The thread's body: waits while the port is closed, watches a lost
     // port's path, polls an open one; ends when quitting is set.
     void run();
+
+private:
+    // The control thread's side (serial/controls.cpp).
+    bool startcontrol(const char* what, void (connection::*body)(uint32_t, int), int arg);
+    bool stillopen(uint32_t gen);
+    void runreset(uint32_t gen, int);
+    void runbreak(uint32_t gen, int ms);
+    void showcontrolfailure(const char* what, int err);
 };
 
 // Takes n bytes just written at rxbuf + rxfill into the buffer; past
@@ -175,6 +208,12 @@ void rxstored(connection* s, int32_t n);
 // false on any failure, with *err (when given) the errno-style reason, 0 for
 // a name that is too long.
 bool opendevice(connection* s, const char* name, int* err = nullptr);
+
+// The connect's line options (ui lock held): the command line's flags over
+// lumi.txt's words, or the flags alone when the command line named the
+// port. *problem: a wrong word of lumi.txt, or a word the flags' rtscts
+// overrode (GBK, "" when none). False when lumi.txt is not a regular file.
+bool connectlineoptions(connection* s, lineoptions* o, std::string* problem);
 
 // The receive processing (serial/receive.h) over the unprocessed bytes of
 // the receive buffer, shown through the link. count is not used.

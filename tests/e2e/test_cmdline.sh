@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The command line: --help and --version answer on standard output without a
-# display, an unknown option is refused with the usage on standard error and
-# exit status 2, and a port that does not exist is reported, with its reason,
+# The command line: --help, --version and --list answer without a display,
+# an unknown option or a wrong line setting is refused with the usage on
+# standard error and exit status 2, and a port that does not exist is reported, with its reason,
 # in the status bar and in the message log on standard error.
 source "$(dirname "$0")/lib.sh"
 
@@ -17,7 +17,18 @@ done
 nodisplay --version || e2e_fail "--version: exit status $?"
 grep -Eq '^lumi [0-9]+\.[0-9]+\.[0-9]+$' "$scratch/out" || e2e_fail "--version printed: $(cat "$scratch/out")"
 
-for args in "--bogus" "/dev/ttyS0 fast" "a 9600 extra"; do
+# --list: one line per port, each beginning with its name, or with no port
+# "没有找到串口设备" on standard error and status 1.
+nodisplay --list; rc=$?
+case $rc in
+  0) [ -s "$scratch/out" ] || e2e_fail "--list: status 0 and nothing listed"
+     if grep -qv '^/dev/' "$scratch/out"; then e2e_fail "--list printed: $(cat "$scratch/out")"; fi ;;
+  1) grep -qx '没有找到串口设备' "$scratch/err" || e2e_fail "--list with no port said: $(cat "$scratch/err")" ;;
+  *) e2e_fail "--list: exit status $rc" ;;
+esac
+e2e_log "--list: $(cat "$scratch/out" "$scratch/err")"
+
+for args in "--bogus" "/dev/ttyS0 fast" "a 9600 extra" "--parity evn" "--databits=9 /dev/ttyS0"; do
   # shellcheck disable=SC2086
   nodisplay $args; rc=$?
   [ "$rc" = 2 ] || e2e_fail "'$args': exit status $rc, not 2"

@@ -1,6 +1,9 @@
 // lumi.txt as it may be found: any bytes, any length. Reading it must yield a
 // terminated port name within the caller's buffer and a rate, and the device
-// path built from that name must fit its buffer or be refused.
+// path built from that name must fit its buffer or be refused. Its line
+// words read from the file as from the text; and the port chooser's rewrite
+// of it reads back as the choice, keeps every word that is not the
+// chooser's, and changes nothing when made again.
 //
 // The file's rule is "the first whitespace-delimited token, then a decimal
 // integer, else the built-in COM3 115200", and the name is cut to what the
@@ -11,11 +14,13 @@
 // instrumented, unlike the C library that lumi reads with).
 #include "fuzzplatform.h"
 #include "base/serialport.h"
+#include "serial/config.h"
 #include "serial/connection.h"
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +49,60 @@ bool parse(const std::string& text, std::string& name, long long& rate, bool& kn
     if (minus) rate = -rate;
     if (rate > INT_MAX || rate < INT_MIN) known = false;
     return true;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        i = text.find_first_not_of(" \t\r\n", i);
+        if (i == std::string::npos) break;
+        size_t e = text.find_first_of(" \t\r\n", i);
+        if (e == std::string::npos) e = text.size();
+        out.push_back(text.substr(i, e - i));
+        i = e;
+    }
+    return out;
+}
+
+// The chooser's choice, picked by one byte of the input.
+lineoptions choiceof(uint8_t b) {
+    lineoptions o;
+    o.line.bytesize = uint8_t(5 + (b & 3));
+    o.line.parity = paritykind((b >> 2) % 5);
+    o.line.stopbits = uint8_t(1 + ((b >> 5) & 1));
+    o.line.flow = flowkind((b >> 6) % 3);
+    o.dtr = linelevel(b % 3);
+    o.rts = o.line.flow == flowkind::rtscts ? linelevel::keep : linelevel((b >> 1) % 3);
+    return o;
+}
+
+void checkrewrite(const std::string& text, uint8_t pick) {
+    lineoptions before;
+    std::string problem;
+    readlinewords(text.c_str(), &before, &problem);
+    lineoptions chosen = choiceof(pick);
+    std::string out = chosenconfig(text.c_str(), "COM5", 9600, chosen);
+    FUZZCHECK(chosenconfig(out.c_str(), "COM5", 9600, chosen) == out);
+    std::vector<std::string> got = words(out);
+    FUZZCHECK(got.size() >= 3 && got[0] == "COM5" && got[1] == "9600");
+    lineoptions after;
+    readlinewords(out.c_str(), &after, &problem);
+    FUZZCHECK(after.line.bytesize == chosen.line.bytesize && after.line.parity == chosen.line.parity &&
+              after.line.stopbits == chosen.line.stopbits && after.line.flow == chosen.line.flow);
+    FUZZCHECK(after.dtr == chosen.dtr && after.rts == chosen.rts);
+    FUZZCHECK(after.eol == before.eol);
+    // Every word no line word claims stays, in its order.
+    std::vector<std::string> old = words(text);
+    size_t at = 2;
+    for (size_t i = 2; i < old.size(); i++) {
+        lineoptions probe;
+        std::string why;
+        if (readlineword(old[i].data(), old[i].size(), &probe, &why) != wordresult::notmine) continue;
+        while (at < got.size() && got[at] != old[i]) at++;
+        FUZZCHECK(at < got.size());
+        at++;
+    }
 }
 
 std::string expectedpath(const std::string& name) {
@@ -95,5 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZCHECK(fits == (wantpath.size() < sizeof path));
         if (fits) FUZZCHECK(std::string(path) == wantpath);
     }
+    lineoptions fromfile, fromtext;
+    std::string fileproblem, textproblem;
+    FUZZCHECK(readlineconfig("lumi.txt", &fromfile, &fileproblem));
+    readlinewords(text.c_str(), &fromtext, &textproblem);
+    FUZZCHECK(linewordstext(fromfile) == linewordstext(fromtext) && fileproblem == textproblem);
+    FUZZCHECK(lineconflict(fromfile).empty());
+    checkrewrite(text, size ? data[0] : 0);
     return 0;
 }

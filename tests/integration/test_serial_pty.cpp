@@ -389,6 +389,9 @@ TEST_F(SerialPty, ReconnectReadsTheConfigurationAgain) {
     type("back");
     enter();
     EXPECT_EQ(other.receive(6), "back\r\n");
+    // The writer reports the line once it has gone out: that report must not
+    // land on the pane after the next connect's message.
+    EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送6个字节,b,98", other.slave)); }));
 
     // A connect that fails still closes the open port first; typed text then
     // goes nowhere, and says so.

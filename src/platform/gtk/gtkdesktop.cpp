@@ -109,6 +109,8 @@ bool choosefile(bool save, const char* filter, const char* defext, std::string& 
 
 void setdesktopwindow(GtkWindow* w) { owner = w; }
 
+GtkWindow* dialogowner() { return owner; }
+
 bool desktopplatform::openfiledialog(const char* filter, const char* defext, std::string& path) {
     return choosefile(false, filter, defext, path);
 }

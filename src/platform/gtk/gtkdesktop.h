@@ -8,6 +8,7 @@
 
 // The window that owns the dialogs.
 void setdesktopwindow(GtkWindow* w);
+GtkWindow* dialogowner();
 
 // The modal About box: name, version, and where the built-in data comes from.
 void showabout(GtkWindow* parent, const char* version);

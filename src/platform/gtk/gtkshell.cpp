@@ -1,6 +1,7 @@
 // The main window on GTK 3: one top-level window whose whole client area is a
-// GtkDrawingArea showing the surface 1:1, the About entry in its header-bar
-// menu, and the translation of GDK input into the drawing window's handlers.
+// GtkDrawingArea showing the surface 1:1, the options, the line's commands
+// and the About entry in its header-bar menu, and the translation of GDK
+// input into the drawing window's handlers.
 //
 // Threads: every GTK call happens on the window thread (the one that runs
 // gtkrun). Other threads reach this file only through present(), which then
@@ -365,11 +366,48 @@ void onoptiontoggled(GtkCheckMenuItem* item, gpointer data) {
     markingoptions = false;
 }
 
+// The control lines' check items: the mark is the line's level as the
+// port reads it back, set each time the menu opens and after each click.
+struct lineitem {
+    modemline line;
+    const char* label;
+    GtkWidget* item;
+};
+lineitem lineitems[] = {
+    {modemline::dtr, "DTR(_D)", nullptr},
+    {modemline::rts, "RTS(_R)", nullptr},
+};
+
+void marklines() {
+    markingoptions = true;
+    for (lineitem& l : lineitems)
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(l.item), show.app->commands.level(l.line));
+    markingoptions = false;
+}
+
+void onlinetoggled(GtkCheckMenuItem*, gpointer data) {
+    if (markingoptions) return;
+    show.app->commands.toggle(static_cast<const lineitem*>(data)->line);
+    marklines();
+}
+
+void onchooseport(GtkMenuItem*, gpointer) { show.app->commands.chooseport(); }
+void onreset(GtkMenuItem*, gpointer) { show.app->commands.reset(); }
+void onbreak(GtkMenuItem*, gpointer) { show.app->commands.sendbreak(); }
+
 void onmenushow(GtkWidget*, gpointer) {
     markingoptions = true;
     for (optionitem& o : optionitems)
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(o.item), show.app->options.on(o.kind));
     markingoptions = false;
+    marklines();
+}
+
+GtkWidget* menuitem(GtkWidget* menu, const char* label, GCallback activate) {
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
+    g_signal_connect(item, "activate", activate, nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    return item;
 }
 
 GtkWidget* buildheader() {
@@ -390,6 +428,15 @@ GtkWidget* buildheader() {
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), o.item);
     }
     g_signal_connect(menu, "show", G_CALLBACK(onmenushow), nullptr);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    menuitem(menu, "选择串口(_P)…", G_CALLBACK(onchooseport));
+    for (lineitem& l : lineitems) {
+        l.item = gtk_check_menu_item_new_with_mnemonic(l.label);
+        g_signal_connect(l.item, "toggled", G_CALLBACK(onlinetoggled), &l);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), l.item);
+    }
+    menuitem(menu, "复位目标板(_E)", G_CALLBACK(onreset));
+    menuitem(menu, "发送BREAK(_B)", G_CALLBACK(onbreak));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
     GtkWidget* about = gtk_menu_item_new_with_mnemonic("关于 lumi(_A)...");
     g_signal_connect(about, "activate", G_CALLBACK(onabout), nullptr);

@@ -39,3 +39,14 @@ bool nulldesktop::getclipboard(std::string& text) {
     text = clipboard;
     return true;
 }
+
+bool nulldesktop::chooseport(portchoice& choice, const portlister& rows) {
+    portshown.push_back(choice);
+    portlists.push_back(rows());
+    if (portanswers.empty()) return false;
+    portchoice a = portanswers.front();
+    portanswers.pop_front();
+    if (a.port.empty()) return false;
+    choice = a;
+    return true;
+}

@@ -17,6 +17,12 @@ struct nulldesktop : platform {
     std::string clipboard;
     bool clipboardok = true;               // false: the clipboard cannot be opened
     bool lshift = false;
+    // The port chooser: each answer is an OK with that choice, unless its
+    // port is "" (the user cancels); empty = cancel. Every chooser records
+    // the choice it opened with and the rows the lister gave it.
+    std::deque<portchoice> portanswers;
+    std::deque<portchoice> portshown;
+    std::deque<std::vector<portrow>> portlists;
 
     void present() override { presents++; }
     bool openfiledialog(const char*, const char*, std::string& path) override;
@@ -26,4 +32,5 @@ struct nulldesktop : platform {
     bool putclipboard(const char* text, int n) override;
     bool getclipboard(std::string& text) override;
     bool leftshiftdown() override { return lshift; }
+    bool chooseport(portchoice& choice, const portlister& rows) override;
 };

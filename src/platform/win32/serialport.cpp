@@ -12,10 +12,21 @@
 // arrives. Wine (8.0) does the same: its pending serial read ends at the first
 // byte and is cancelled as documented. The int descriptors of the interface
 // are slots in a table that holds ports and wake-up events alike.
+//
+// Line settings go through the DCB: every change reads the DCB, changes its
+// part and reads it back. DTR and RTS are set with EscapeCommFunction and
+// the level is kept in the slot and written into every later DCB: a
+// SetCommState with the DCB's old fDtrControl would otherwise raise a line
+// the user had lowered (Wine re-applies the DCB's levels on every
+// SetCommState; drivers differ).
+#include "base/portlist.h"
 #include "base/serialfail.h"
 #include "base/serialport.h"
+#include "platform/win32/comdevices.h"
 #include "platform/win32/winerr.h"
+#include <cctype>
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,7 +40,14 @@ constexpr size_t readbuffer = 65536;      // bytes one read may take
 struct slot {
     HANDLE h = INVALID_HANDLE_VALUE;     // the port, or the wake-up event
     bool isport = false;
-    int baud = 0;
+    std::atomic<int> baud{0};
+    std::string name;                    // "COM7": what the port was opened as, without "\\.\"
+    // The DCB's read, change, write and read back, and the levels below,
+    // one caller at a time (the window thread sets lines while the serial
+    // thread may set the rate).
+    std::mutex linelock;
+    int dtr = -1;                        // 1 on, 0 off, -1 never set by lumi: as the driver has it
+    int rts = -1;
 };
 
 std::mutex tablelock;
@@ -77,6 +95,101 @@ std::wstring devicename(const char* path) {
     std::wstring w = widen(path);
     if (comname(path)) return L"\\\\.\\" + w;
     return w;
+}
+
+// The levels lumi has set, into a DCB about to be written. RTS under
+// handshake belongs to the driver.
+void keeplevels(const slot& s, DCB& d) {
+    if (s.dtr >= 0) d.fDtrControl = s.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    if (s.rts >= 0 && d.fRtsControl != RTS_CONTROL_HANDSHAKE)
+        d.fRtsControl = s.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+}
+
+BYTE paritycode(paritykind p) {
+    switch (p) {
+    case paritykind::none: break;
+    case paritykind::odd: return ODDPARITY;
+    case paritykind::even: return EVENPARITY;
+    case paritykind::mark: return MARKPARITY;
+    case paritykind::space: return SPACEPARITY;
+    }
+    return NOPARITY;
+}
+
+void setframe(DCB& d, const linesettings& s) {
+    d.BaudRate = DWORD(s.baudrate);
+    d.ByteSize = BYTE(s.bytesize);
+    d.Parity = paritycode(s.parity);
+    // Sent and received, never checked: a byte with a wrong parity bit is
+    // passed on as it came, as on Linux.
+    d.fParity = FALSE;
+    // Two stop bits after 5 data bits are 1.5 on the UART itself (a 16550
+    // makes 1.5 of them, and Linux asks it for nothing else); the Windows
+    // serial driver refuses TWOSTOPBITS there and takes ONE5STOPBITS.
+    if (s.stopbits == 2) d.StopBits = s.bytesize == 5 ? ONE5STOPBITS : TWOSTOPBITS;
+    else d.StopBits = ONESTOPBIT;
+    d.fOutxDsrFlow = FALSE;
+    d.fDsrSensitivity = FALSE;
+    if (d.fDtrControl == DTR_CONTROL_HANDSHAKE) d.fDtrControl = DTR_CONTROL_ENABLE;
+    d.fOutxCtsFlow = s.flow == flowkind::rtscts;
+    if (s.flow == flowkind::rtscts) d.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    else if (d.fRtsControl == RTS_CONTROL_HANDSHAKE || d.fRtsControl == RTS_CONTROL_TOGGLE) d.fRtsControl = RTS_CONTROL_ENABLE;
+    d.fOutX = d.fInX = s.flow == flowkind::xonxoff;
+    d.XonChar = 0x11;
+    d.XoffChar = 0x13;
+    // Some drivers hand out a DCB with both limits 0, which their own
+    // SetCommState then refuses with XON/XOFF on: a quarter and an eighth
+    // of the usual 4096-byte input buffer.
+    if (d.XonLim == 0 && d.XoffLim == 0) {
+        d.XonLim = 1024;
+        d.XoffLim = 512;
+    }
+}
+
+// Hardware flow as a DCB reads back: Wine reports CRTSCTS as fOutxCtsFlow
+// alone and leaves fRtsControl at RTS_CONTROL_ENABLE.
+bool handshake(const DCB& d) { return d.fOutxCtsFlow || d.fRtsControl == RTS_CONTROL_HANDSHAKE; }
+
+linesettings frameof(const DCB& d) {
+    linesettings s;
+    s.baudrate = int32_t(d.BaudRate);
+    s.bytesize = d.ByteSize >= 5 && d.ByteSize <= 8 ? d.ByteSize : 8;
+    switch (d.Parity) {
+    case ODDPARITY: s.parity = paritykind::odd; break;
+    case EVENPARITY: s.parity = paritykind::even; break;
+    case MARKPARITY: s.parity = paritykind::mark; break;
+    case SPACEPARITY: s.parity = paritykind::space; break;
+    default: s.parity = paritykind::none; break;
+    }
+    s.stopbits = d.StopBits == ONESTOPBIT ? 1 : 2;
+    if (handshake(d)) s.flow = flowkind::rtscts;
+    else if (d.fOutX || d.fInX) s.flow = flowkind::xonxoff;
+    return s;
+}
+
+// Within 3%: drivers round a rate to what their clock can make.
+bool rateclose(DWORD got, int32_t want) {
+    long long diff = (long long)got - want;
+    if (diff < 0) diff = -diff;
+    return got != 0 && diff * 100 <= (long long)want * 3;
+}
+
+bool sameframe(const DCB& got, const DCB& want, int32_t baud) {
+    return got.ByteSize == want.ByteSize && got.Parity == want.Parity && got.StopBits == want.StopBits &&
+           handshake(got) == handshake(want) && bool(got.fOutX) == bool(want.fOutX) &&
+           bool(got.fInX) == bool(want.fInX) && rateclose(got.BaudRate, baud);
+}
+
+// A SetCommState refused for its values, or a port that stopped answering.
+int failstate(DWORD err) { return err == ERROR_INVALID_PARAMETER ? fail(EINVAL) : fail(EIO, true); }
+
+// A control the device does not have (no modem lines, no break): drivers
+// answer with one of these.
+int failcontrol(DWORD err) {
+    if (err == ERROR_INVALID_FUNCTION || err == ERROR_NOT_SUPPORTED || err == ERROR_INVALID_PARAMETER ||
+        err == ERROR_CALL_NOT_IMPLEMENTED)
+        return fail(ENOTSUP);
+    return fail(errnofromwin(err), true);
 }
 
 bool setline(HANDLE h, int baud, bool whole) {
@@ -213,6 +326,8 @@ int serialopen(const char* path, int baud) {
     s->h = h;
     s->isport = true;
     s->baud = baud;
+    s->name = path;
+    if (s->name.compare(0, 4, "\\\\.\\") == 0) s->name.erase(0, 4);
     serialclearfail();
     return addslot(std::move(s));
 }
@@ -221,12 +336,114 @@ int serialsetbaud(int fd, int baud) {
     if (baud <= 0) return fail(EINVAL);
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return fail(EBADF);
+    std::lock_guard<std::mutex> g(s->linelock);
     if (!setline(s->h, baud, false)) {
         DWORD e = GetLastError();
         return e == ERROR_INVALID_PARAMETER ? fail(EINVAL) : fail(EIO, true);
     }
     s->baud = baud;
     return 0;
+}
+
+int serialsetline(int fd, const linesettings& settings) {
+    if (!linevalid(settings)) return fail(EINVAL);
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    std::lock_guard<std::mutex> g(s->linelock);
+    DCB before;
+    std::memset(&before, 0, sizeof before);
+    before.DCBlength = sizeof before;
+    if (!GetCommState(s->h, &before)) return fail(EIO, true);
+    DCB want = before;
+    setframe(want, settings);
+    keeplevels(*s, want);
+    if (!SetCommState(s->h, &want)) {
+        DWORD e = GetLastError();
+        SetCommState(s->h, &before);
+        return failstate(e);
+    }
+    DCB got;
+    std::memset(&got, 0, sizeof got);
+    got.DCBlength = sizeof got;
+    if (!GetCommState(s->h, &got)) return fail(EIO, true);
+    if (!sameframe(got, want, settings.baudrate)) {
+        SetCommState(s->h, &before);
+        return fail(EINVAL);
+    }
+    s->baud = settings.baudrate;
+    return 0;
+}
+
+int serialgetline(int fd, linesettings* out) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    DCB d;
+    std::memset(&d, 0, sizeof d);
+    d.DCBlength = sizeof d;
+    if (!GetCommState(s->h, &d)) return fail(EIO, true);
+    *out = frameof(d);
+    return 0;
+}
+
+int serialsetmodem(int fd, modemline line, bool on) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    std::lock_guard<std::mutex> g(s->linelock);
+    DWORD function = line == modemline::dtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS);
+    if (!EscapeCommFunction(s->h, function)) return failcontrol(GetLastError());
+    (line == modemline::dtr ? s->dtr : s->rts) = on ? 1 : 0;
+    // The level into the DCB as well, so that the next SetCommState (a
+    // change of rate) keeps it.
+    DCB d;
+    std::memset(&d, 0, sizeof d);
+    d.DCBlength = sizeof d;
+    if (!GetCommState(s->h, &d)) return fail(EIO, true);
+    keeplevels(*s, d);
+    if (!SetCommState(s->h, &d)) return failstate(GetLastError());
+    return 0;
+}
+
+int serialgetmodem(int fd, modemlines* m) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    DWORD bits = 0;
+    if (!GetCommModemStatus(s->h, &bits)) return failcontrol(GetLastError());
+    m->cts = bits & MS_CTS_ON;
+    m->dsr = bits & MS_DSR_ON;
+    m->ri = bits & MS_RING_ON;
+    m->dcd = bits & MS_RLSD_ON;
+    // Windows reads back no output line: what lumi set, else what the DCB
+    // says the driver does.
+    std::lock_guard<std::mutex> g(s->linelock);
+    DCB d;
+    std::memset(&d, 0, sizeof d);
+    d.DCBlength = sizeof d;
+    bool known = GetCommState(s->h, &d) != 0;
+    m->dtr = s->dtr >= 0 ? s->dtr == 1 : known && d.fDtrControl != DTR_CONTROL_DISABLE;
+    m->rts = s->rts >= 0 ? s->rts == 1 : known && d.fRtsControl != RTS_CONTROL_DISABLE;
+    return 0;
+}
+
+int serialbreak(int fd, int ms) {
+    if (ms < 1 || ms > breakmaxms) return fail(EINVAL);
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return fail(EBADF);
+    if (!SetCommBreak(s->h)) return failcontrol(GetLastError());
+    Sleep(DWORD(ms));
+    // A line left in break looks dead to the peer: one more try.
+    if (!ClearCommBreak(s->h) && !ClearCommBreak(s->h)) return fail(EIO, true);
+    return 0;
+}
+
+deviceidentity portidentity(int fd) {
+    std::shared_ptr<slot> s = find(fd, true);
+    if (!s) return {};
+    for (const portentry& p : setupapiports())
+        if (_stricmp(p.name.c_str(), s->name.c_str()) == 0 && !p.identity.kind.empty()) return p.identity;
+    // Wine, com0com and drivers that register no device: only the name.
+    std::string name = s->name;
+    for (char& c : name) c = char(std::toupper(uint8_t(c)));
+    return {"com", name};
 }
 
 long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd) {

@@ -99,6 +99,8 @@ std::string fromclipboard() {
 
 void setdesktopwindow(HWND w) { owner = w; }
 
+HWND dialogowner() { return owner; }
+
 bool desktopplatform::openfiledialog(const char* filter, const char* defext, std::string& path) {
     return choosefile(false, filter, defext, path);
 }

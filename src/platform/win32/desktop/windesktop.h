@@ -7,6 +7,7 @@
 
 // The window that owns the dialogs and the clipboard.
 void setdesktopwindow(HWND w);
+HWND dialogowner();
 
 // The modal About box: name, version, and where the built-in data comes from.
 void showabout(HWND parent, const char* version);

@@ -1,6 +1,6 @@
 // The main window on Win32: one top-level window whose whole client area
-// shows the surface 1:1 through a DIB section, the About entry and the
-// options in its system menu, and window messages passed to the drawing
+// shows the surface 1:1 through a DIB section, the About entry, the options
+// and the line's commands in its system menu, and window messages passed to the drawing
 // window's handlers. The drawing window speaks Windows' own event values, so
 // mouse and key messages pass nearly as they come; characters arrive in
 // UTF-16 and go on as the GBK bytes the keyboard mapping gives elsewhere.
@@ -37,6 +37,11 @@ constexpr UINT wmpaintsoon = WM_APP + 1;
 // System-menu commands: below 0xF000 and with the low four bits clear.
 constexpr UINT idabout = 0x0010;
 constexpr UINT idoption = 0x0100;   // + 0x10 per option
+constexpr UINT idchooseport = 0x0200;
+constexpr UINT iddtr = 0x0210;
+constexpr UINT idrts = 0x0220;
+constexpr UINT idreset = 0x0230;
+constexpr UINT idbreak = 0x0240;
 
 HWND toplevel = nullptr;
 const char* programversion = "";
@@ -236,6 +241,12 @@ void addsystemmenu() {
     for (int i = 0; i < optioncount; i++)
         AppendMenuW(m, MF_STRING, idoption + 0x10 * UINT(i), optionitems[i].label);
     AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(m, MF_STRING, idchooseport, L"选择串口(&P)...");
+    AppendMenuW(m, MF_STRING, iddtr, L"DTR(&D)");
+    AppendMenuW(m, MF_STRING, idrts, L"RTS(&R)");
+    AppendMenuW(m, MF_STRING, idreset, L"复位目标板(&E)");
+    AppendMenuW(m, MF_STRING, idbreak, L"发送BREAK(&B)");
+    AppendMenuW(m, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(m, MF_STRING, idabout, L"关于 lumi(&A)...");
 }
 
@@ -245,6 +256,9 @@ void markoptions(HMENU m) {
     for (int i = 0; i < optioncount; i++)
         CheckMenuItem(m, idoption + 0x10 * UINT(i),
                       MF_BYCOMMAND | (show.app->options.on(optionitems[i].kind) ? MF_CHECKED : MF_UNCHECKED));
+    // The control lines' marks: their levels as the port reads them back.
+    CheckMenuItem(m, iddtr, MF_BYCOMMAND | (show.app->commands.level(modemline::dtr) ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(m, idrts, MF_BYCOMMAND | (show.app->commands.level(modemline::rts) ? MF_CHECKED : MF_UNCHECKED));
 }
 
 bool onsyscommand(WPARAM wp) {
@@ -252,6 +266,14 @@ bool onsyscommand(WPARAM wp) {
     if (id == idabout) {
         showabout(toplevel, programversion);
         return true;
+    }
+    switch (id) {
+    case idchooseport: show.app->commands.chooseport(); return true;
+    case iddtr: show.app->commands.toggle(modemline::dtr); return true;
+    case idrts: show.app->commands.toggle(modemline::rts); return true;
+    case idreset: show.app->commands.reset(); return true;
+    case idbreak: show.app->commands.sendbreak(); return true;
+    default: break;
     }
     if (id >= idoption && id < idoption + 0x10 * UINT(optioncount)) {
         optionkind k = optionitems[(id - idoption) / 0x10].kind;
@@ -352,6 +374,30 @@ std::vector<std::string> commandwords() {
     }
     if (words.empty()) words.push_back("lumi");
     return words;
+}
+
+namespace {
+UINT consolepage = 0;   // the console's output code page before ours; 0: not changed
+void restoreconsole() {
+    if (consolepage) SetConsoleOutputCP(consolepage);
+}
+} // namespace
+
+void parentconsole() {
+    // A stream redirected by the caller came with a handle of its own.
+    bool out = GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN;
+    bool err = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) != FILE_TYPE_UNKNOWN;
+    if (out && err) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!out && !std::freopen("CONOUT$", "w", stdout)) return;
+    if (!err) std::freopen("CONOUT$", "w", stderr);
+    // The console shows the UTF-8 the texts are printed in, and gets its own
+    // code page back when lumi ends (cmd.exe keeps whatever is left).
+    UINT page = GetConsoleOutputCP();
+    if (page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8)) {
+        consolepage = page;
+        std::atexit(restoreconsole);
+    }
 }
 
 void winrun(context& ctx, const char* version, const std::function<void()>& started) {

@@ -13,6 +13,15 @@ struct context;
 // Chinese file names on a system with another one).
 std::vector<std::string> commandwords();
 
+// lumi.exe is a GUI program: started from a console (cmd.exe, PowerShell)
+// it gets none of its own, and what --help, --version, --list and a wrong
+// command line print would go nowhere. Attaches to the console of the
+// program that started it, where there is one, and points the standard
+// streams not already redirected (lumi.exe --list > ports.txt) at it, with
+// the console's output code page at UTF-8, the encoding the texts are
+// printed in, until the process ends. Nothing without such a console.
+void parentconsole();
+
 // Builds the main window around the context: installs the desktop in it,
 // creates the window, lays the views out on the initial client area (the
 // layout's build),
