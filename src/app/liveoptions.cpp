@@ -1,6 +1,7 @@
 #include "app/liveoptions.h"
 #include "app/context.h"
 #include "base/plainfile.h"
+#include "base/textconv.h"
 #include "base/uilock.h"
 #include "editor/editor.h"
 #include "options/hexsend.h"
@@ -79,7 +80,7 @@ void liveoptions::openlog(const std::string& path) {
         ctx.status.show(why, false);
         return;
     }
-    ctx.status.show("接收记录写入" + path, false);
+    ctx.status.show("接收记录写入" + shownname(path), false);
 }
 
 void liveoptions::turnon(const optionset& o) {

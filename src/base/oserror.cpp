@@ -52,7 +52,6 @@ const cause causes[] = {
     {EMLINK, "链接太多"},
     {ECANCELED, "操作已取消"},
     {ENOSYS, "系统不支持这个操作"},
-    {EOPNOTSUPP, "系统不支持这个操作"},
     {ECONNRESET, "连接已断开"},
     {EDOM, "参数超出范围"},
     {ERANGE, "结果超出范围"},

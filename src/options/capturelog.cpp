@@ -1,6 +1,7 @@
 #include "options/capturelog.h"
 #include "base/appendfile.h"
 #include "base/oserror.h"
+#include "base/textconv.h"
 
 capturelog::~capturelog() {
     std::string why;
@@ -9,7 +10,7 @@ capturelog::~capturelog() {
 
 std::string capturelog::failuretext(const char* what, int err) {
     std::string t = what;
-    t += name;
+    t += shownname(name);
     t += "失败：";
     t += err == notregularfile ? "不是普通文件" : oserrortext(err);
     return t;

@@ -20,6 +20,13 @@ constexpr int writestallms = 2000;       // a line that takes no byte this long 
 // the user can do about the common kinds, the system's cause for the rest.
 void showopenfailure(statussink* status, const char* name, int err, int baud) {
     char text[portnamecapacity + 64];
+    if (err == ENAMETOOLONG) {
+        // The name itself would fill the status bar and hide why.
+        std::snprintf(text, sizeof text, "打开串口失败！（串口名有%d字节，最多%d字节）", int(std::strlen(name)),
+                      int(portnamecapacity - 1));
+        status->show(text, 0);
+        return;
+    }
     std::snprintf(text, sizeof text, "打开串口%.255s失败！", shownname(name).c_str());
     std::string message = text;
     if (err) {

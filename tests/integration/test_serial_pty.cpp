@@ -176,6 +176,28 @@ TEST_F(SerialPty, ConnectShowsItsMessage) {
     EXPECT_FALSE(rightshows(fmt("打开串口%s失败！", line.slave)));   // the picture tells them apart
 }
 
+// Names come as the file system's bytes, UTF-8 here; the status bar shows
+// them as the characters they are.
+TEST_F(SerialPty, AUtf8NameIsShownAsItsCharacters) {
+    const std::string link = dir + "/\xe4\xb8\xb2\xe5\x8f\xa3";   // "串口" in UTF-8
+    pointlink(link, line.slave);
+    config(link + " 9600");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    EXPECT_TRUE(rightshows("打开串口" + dir + "/串口成功！"));
+    button(buttondisconnect);
+    EXPECT_TRUE(rightshows("断开串口" + dir + "/串口"));
+    // A name that is no UTF-8 is taken for GBK (a lumi.txt written on
+    // Windows) and shown as it is.
+    pointlink(dir + "/串口", line.slave);
+    config(dir + "/串口 9600");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    EXPECT_TRUE(rightshows("打开串口" + dir + "/串口成功！"));
+    unlink((dir + "/串口").c_str());
+    unlink(link.c_str());
+}
+
 TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     char plain[] = "/tmp/lumi-nt-XXXXXX";   // a short path to a file that is no terminal
     int f = mkstemp(plain);
@@ -191,11 +213,15 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
         {"ttyNOSUCH 9600", missing("ttyNOSUCH")},
         {std::string(plain) + " 9600", "打开串口" + std::string(plain) + "失败！（不是串口设备）"},
         {line.slave + " 9600", "打开串口" + line.slave + "失败！（串口被其他程序占用）"},
-        // Longer than 255 bytes: refused, shown cut, no reason to add.
-        {longname + " 9600", "打开串口" + longname.substr(0, 255) + "失败！"},
+        // Longer than 255 bytes: refused with its length instead of the name.
+        {longname + " 9600", "打开串口失败！（串口名有309字节，最多255字节）"},
         {line.slave + std::string(255 - line.slave.size(), '/') + "x 9600",
-         "打开串口" + line.slave + std::string(255 - line.slave.size(), '/') + "失败！"},
+         "打开串口失败！（串口名有256字节，最多255字节）"},
+        // A folder and a link that leads back to itself.
+        {dir + " 9600", "打开串口" + dir + "失败！（这是一个文件夹）"},
+        {dir + "/loop 9600", "打开串口" + dir + "/loop失败！（符号链接太多层）"},
     };
+    ASSERT_EQ(symlink((dir + "/loop").c_str(), (dir + "/loop").c_str()), 0);
     for (const auto& [cfg, message] : cases) {
         config(cfg);
         button(buttonconnect);
@@ -311,6 +337,20 @@ TEST_F(SerialPty, TypedLineAndCtrlCReachThePeer) {
     EXPECT_TRUE(eventually([&] { return rightwillshow(fmt("向%s发送4个字节,\xD6,-42", line.slave)); }));
     ctx().win.onchar(3, 1, 0);
     EXPECT_EQ(line.receive(1), "\x03");
+}
+
+// More than the writer holds waiting fails at once, and says why in words.
+TEST_F(SerialPty, AWriteBeyondTheQueueSaysSo) {
+    connect();
+    std::string big((size_t(16) << 20) + 1, 'q');
+    {
+        uiguard g(uilock());
+        start->edit().sendfunc(big.data(), uint32_t(big.size()));
+    }
+    EXPECT_TRUE(eventually([&] {
+        return rightwillshow(fmt("向%s发送16777217个字节失败：等待发送的数据太多（最多16MB）", line.slave));
+    }));
+    EXPECT_TRUE(active());
 }
 
 TEST_F(SerialPty, AWriteTheLineDoesNotTakeIsReportedAsFailed) {
