@@ -64,6 +64,13 @@ std::vector<portentry> listports(const char* root = "");
 // system tells nothing.
 deviceidentity portidentity(int fd);
 
+// The identity of the device a port's path names (what portpath gives),
+// told without opening it: opening another program's terminal would already
+// change its settings. Implemented by the platform; an empty identity when
+// nothing is there or the system tells nothing. For a device that is there,
+// the same identity portidentity gives once it is open.
+deviceidentity pathidentity(const char* path);
+
 // Whether a port named as lumi.txt names it (a path, COMn, a name under
 // /dev) is there now as a device, whether or not listports finds it (a
 // pseudo-terminal, a link lumi-peer made). Implemented by the platform.

@@ -197,6 +197,8 @@ bool connection::connect() {
     int levels = applylevels(newfd, want);
     settings = line;
     current = want;
+    identity = identifyport(newfd);
+    refused.clear();
     install(newfd, baud);
     char text[portnamecapacity + 64];
     std::snprintf(text, sizeof text, "打开串口%s成功！", portlabel);

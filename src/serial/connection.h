@@ -21,6 +21,7 @@
 //   released while a read, a write or a control call on it is running.
 #pragma once
 #include "base/linesettings.h"
+#include "base/portlist.h"
 #include "base/status.h"
 #include "serial/config.h"
 #include "serial/portcontrol.h"
@@ -31,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class receivetap;
@@ -96,6 +98,14 @@ public:
     // The control lines and a break go through this: the system's calls
     // unless a test puts its double in.
     portcontrol* control = &systemcontrol();
+    // What the port's device is (base/portlist.h): taken at each connect, so
+    // that a lost port is reopened only when the same device is back, never
+    // another adapter or another program's terminal that took its name.
+    // Told by the system's functions unless a test puts its own in.
+    deviceidentity identity;
+    deviceidentity (*identifypath)(const char* path) = pathidentity;
+    deviceidentity (*identifyport)(int fd) = portidentity;
+    std::string refused;                  // the other device last named in the status bar while watching
 
     // Not in the way of the fields above: how the thread waits and how
     // reads, writes and closing are kept apart.
@@ -164,6 +174,8 @@ public:
     void stopwatching();
     void portlost(uint32_t gen);
     void watchstep();
+    // watchstep found another device at the path: says so once per device.
+    void refuse(const deviceidentity& other, uint32_t gen);
 
     // The control lines and a break (serial/controls.cpp). Window thread;
     // each takes the ui lock and says in the right pane what it did, why it

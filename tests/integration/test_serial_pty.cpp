@@ -22,10 +22,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -464,10 +466,17 @@ TEST_F(SerialPty, PeerHangingUpClosesThePort) {
     ASSERT_TRUE(eventually([&] { return edittext() == "last words\r\nagain"; })) << edittext();
 }
 
+// What a test's devices are, in place of the system's answer: every line
+// reads as the one adapter, so that a new pty stands for it coming back.
+deviceidentity theadapter(const char*) { return {"usb", "0403:6001 serial A50285BI if 00"}; }
+deviceidentity theadapterport(int) { return theadapter(nullptr); }
+
 TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     // The port is named by a link, as /dev/serial/by-id names an adapter;
     // the link is pointed at a new line when "the adapter" comes back.
     const std::string link = dir + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    ctx().line.identifypath = theadapter;
+    ctx().line.identifyport = theadapterport;
     pointlink(link, line.slave);
     config(link + " 9600\n");
     button(buttonconnect);
@@ -495,6 +504,103 @@ TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     EXPECT_EQ(next.receive(6), "back\r\n");
     next.send("after\r\n");
     ASSERT_TRUE(eventually([&] { return edittext().find("after\r\n") != std::string::npos; })) << edittext();
+    unlink(link.c_str());
+}
+
+// The slave's settings as the master sees them, to tell whether anything
+// opened the slave and set it up.
+std::string settingsof(int master) {
+    termios t{};
+    if (tcgetattr(master, &t) < 0) return "";
+    char b[96];
+    std::snprintf(b, sizeof b, "%x %x %x %x %x", unsigned(t.c_iflag), unsigned(t.c_oflag), unsigned(t.c_cflag),
+                  unsigned(t.c_lflag), unsigned(cfgetospeed(&t)));
+    return b;
+}
+
+// Another program's new terminal under the lost port's name is not taken
+// for it: lumi says so once, leaves the terminal as it was, and watches on.
+TEST_F(SerialPty, ALostPortIsNotReopenedOnAnotherTerminal) {
+    const std::string link = dir + "/port";
+    pointlink(link, line.slave);
+    config(link + " 9600\n");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    line.hangup();
+    ASSERT_TRUE(eventually([&] { return !active(); }));
+    peer other;
+    ASSERT_GE(other.master, 0);
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(other.master, &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO;   // as a shell's terminal would be
+    ASSERT_EQ(tcsetattr(other.master, TCSANOW, &cooked), 0);
+    const std::string before = settingsof(other.master);
+    pointlink(link, other.slave);
+    const std::string refusal = fmt("串口%s不是原来的设备，未连接", link);
+    ASSERT_TRUE(eventually([&] { return rightwillshow(refusal); }));
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(watching());
+    EXPECT_EQ(settingsof(other.master), before);
+    type("not for it");
+    enter();
+    EXPECT_EQ(other.receive(1, 300), "");
+    button(buttondisconnect);
+    EXPECT_FALSE(watching());
+    unlink(link.c_str());
+}
+
+// The kernel gives a new pair the lowest free number: another program's
+// terminal soon has the lost port's very name /dev/pts/N.
+TEST_F(SerialPty, AReusedTerminalNumberIsNotReopened) {
+    connect();
+    const std::string name = line.slave;
+    line.hangup();
+    ASSERT_TRUE(eventually([&] { return !active(); }));
+    std::vector<std::unique_ptr<peer>> others;
+    for (int i = 0; i < 8 && (others.empty() || others.back()->slave != name); i++)
+        others.push_back(std::make_unique<peer>());
+    if (others.back()->slave != name) GTEST_SKIP() << "the kernel gave " << name << " to another program";
+    const std::string before = settingsof(others.back()->master);
+    ASSERT_TRUE(eventually([&] { return rightwillshow(fmt("串口%s不是原来的设备，未连接", name)); }));
+    EXPECT_FALSE(active());
+    EXPECT_EQ(settingsof(others.back()->master), before);
+}
+
+// A USB adapter is known by its vendor, product and serial number: another
+// adapter that becomes the same /dev/ttyUSB0 is refused, the own one taken
+// back.
+std::mutex pluggedlock;   // the connection's thread asks while the test changes it
+deviceidentity plugged;   // what stands at the path now
+deviceidentity pluggedpath(const char*) {
+    std::lock_guard<std::mutex> g(pluggedlock);
+    return plugged;
+}
+deviceidentity pluggedport(int) { return pluggedpath(nullptr); }
+void plug(const char* key) {
+    std::lock_guard<std::mutex> g(pluggedlock);
+    plugged = {"usb", key};
+}
+
+TEST_F(SerialPty, OnlyTheSameAdapterIsReopened) {
+    const std::string link = dir + "/ttyUSB0";
+    ctx().line.identifypath = pluggedpath;
+    ctx().line.identifyport = pluggedport;
+    plug("1a86:7523 at 1-1.2 if 00");
+    pointlink(link, line.slave);
+    config(link + " 9600\n");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    line.hangup();
+    ASSERT_TRUE(eventually([&] { return !active(); }));
+    peer next;
+    ASSERT_GE(next.master, 0);
+    pointlink(link, next.slave);
+    plug("0403:6001 serial A50285BI if 00");
+    ASSERT_TRUE(eventually([&] { return rightwillshow(fmt("串口%s不是原来的设备，未连接", link)); }));
+    EXPECT_FALSE(active());
+    plug("1a86:7523 at 1-1.2 if 00");
+    ASSERT_TRUE(eventually([&] { return active(); }));
+    EXPECT_TRUE(rightwillshow(fmt("串口%s已重新连接", link)));
     unlink(link.c_str());
 }
 

@@ -435,15 +435,32 @@ int serialbreak(int fd, int ms) {
     return 0;
 }
 
+namespace {
+deviceidentity comidentity(const std::string& port) {
+    for (const portentry& p : setupapiports())
+        if (_stricmp(p.name.c_str(), port.c_str()) == 0 && !p.identity.kind.empty()) return p.identity;
+    // Wine, com0com and drivers that register no device: only the name.
+    std::string name = port;
+    for (char& c : name) c = char(std::toupper(uint8_t(c)));
+    return {"com", name};
+}
+} // namespace
+
 deviceidentity portidentity(int fd) {
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return {};
-    for (const portentry& p : setupapiports())
-        if (_stricmp(p.name.c_str(), s->name.c_str()) == 0 && !p.identity.kind.empty()) return p.identity;
-    // Wine, com0com and drivers that register no device: only the name.
-    std::string name = s->name;
-    for (char& c : name) c = char(std::toupper(uint8_t(c)));
-    return {"com", name};
+    return comidentity(s->name);
+}
+
+// Opening a COM port another program holds is refused, so nothing is
+// changed by an open: the path is looked at as a name only, "\\.\COM7"
+// as COM7, and only a name SetupAPI knows says more than itself.
+deviceidentity pathidentity(const char* path) {
+    if (!path) return {};
+    std::string name = path;
+    if (name.compare(0, 4, "\\\\.\\") == 0) name.erase(0, 4);
+    if (!portpresent(name.c_str())) return {};
+    return comidentity(name);
 }
 
 long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd) {
