@@ -173,6 +173,7 @@ protected:
     // The messages shown since the last look, as the message log has them
     // (UTF-8, without their time).
     std::vector<std::string> messages() {
+        ctx().status.log.drain();
         std::fflush(log);
         std::fseek(log, logread, SEEK_SET);
         std::vector<std::string> got;

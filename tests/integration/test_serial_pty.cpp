@@ -16,6 +16,8 @@
 #include "testfiles.h"
 #include "views/events.h"
 #include <gtest/gtest.h>
+#include <thread>
+#include <future>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -625,6 +627,48 @@ TEST_F(SerialPty, DisconnectEndsTheWatching) {
     EXPECT_EQ(poll(&p, 1, 0), 1);
     EXPECT_TRUE(p.revents & POLLHUP);
     unlink(link.c_str());
+}
+
+// A terminal paused with Ctrl+S (or a pipe nobody reads) takes no more of
+// standard error: showing a message, a click, must not wait on it. The lines
+// that do not fit are dropped and counted in the log.
+TEST_F(SerialPty, AStuckMessageLogNeverHoldsTheWindow) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::FILE* stream = fdopen(ends[1], "w");
+    ASSERT_NE(stream, nullptr);
+    ctx().status.log.setstream(stream);
+    const int shown = 2000;
+    const std::string text(200, 'm');   // 400 kB in all: more than the pipe and the queue hold
+    std::promise<void> finished;
+    std::future<void> answered = finished.get_future();
+    std::thread window([&] {
+        for (int i = 0; i < shown; i++) ctx().status.show(text.c_str(), 0);
+        button(buttonconnect);
+        finished.set_value();
+    });
+    EXPECT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // Now the terminal goes on: everything queued comes out, then the count.
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    });
+    window.join();
+    EXPECT_TRUE(active());
+    ctx().status.log.setstream(nullptr);
+    std::fclose(stream);
+    reader.join();
+    close(ends[0]);
+    const uint64_t dropped = ctx().status.log.dropped();
+    EXPECT_GT(dropped, 0u);
+    size_t lines = 0, count = 0;
+    for (size_t at = 0; (at = got.find(std::string(200, 'm') + "\n", at)) != std::string::npos; at += 201) lines++;
+    for (size_t at = 0; (at = got.find(reinterpret_cast<const char*>(u8"丢弃了"), at)) != std::string::npos; at++)
+        count += std::strtoull(got.c_str() + at + std::strlen(reinterpret_cast<const char*>(u8"丢弃了")), nullptr, 10);
+    EXPECT_EQ(count, dropped);
+    EXPECT_EQ(lines + dropped, uint64_t(shown));
+    EXPECT_NE(got.find(reinterpret_cast<const char*>(u8"打开串口")), std::string::npos);
 }
 
 TEST_F(SerialPty, TheMessageLogHasTheMessagesButNotTheReports) {
