@@ -6,6 +6,7 @@
 #include "editor/editor.h"
 #include "options/hexsend.h"
 #include <algorithm>
+#include <ctime>
 
 namespace {
 constexpr int32_t formatchunk = 16384;   // received bytes formatted at a time
@@ -127,7 +128,10 @@ void liveoptions::set(optionkind k, bool on) {
     case optionkind::log:
         if (on == tap.log.isopen()) break;
         if (on) {
-            openlog(logpath.empty() ? defaultlog : logpath);
+            // Named now, so that the status bar says which file it is; later
+            // turns of the menu go on in the same file.
+            if (logpath.empty()) logpath = timedlogname(int64_t(std::time(nullptr)));
+            openlog(logpath);
         } else {
             std::string why;
             if (tap.log.close(&why)) ctx.status.show("接收记录已关闭", 0);

@@ -3,6 +3,9 @@
 // and the whole window is built headless. Buttons and keys go in as the
 // window's own events; what the peer receives is read from the master.
 #include "app/window.h"
+#include "options/optionset.h"
+#include "options/capturelog.h"
+#include "app/liveoptions.h"
 #include "app/statusbar.h"
 #include "app/statuslog.h"
 #include "base/uilock.h"
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -669,6 +673,45 @@ TEST_F(SerialPty, AStuckMessageLogNeverHoldsTheWindow) {
     EXPECT_EQ(count, dropped);
     EXPECT_EQ(lines + dropped, uint64_t(shown));
     EXPECT_NE(got.find(reinterpret_cast<const char*>(u8"打开串口")), std::string::npos);
+}
+
+// The menu's capture log without a name gets one of its own time, and the
+// status bar says which file it is.
+TEST_F(SerialPty, TheMenusLogIsNamedByItsTime) {
+    connect();
+    const int64_t before = int64_t(std::time(nullptr));
+    ctx().options.set(optionkind::log, true);
+    const int64_t after = int64_t(std::time(nullptr));
+    std::string name;
+    for (int64_t t = before; t <= after && name.empty(); t++)
+        if (access(timedlogname(t).c_str(), F_OK) == 0) name = timedlogname(t);
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(rightshows("接收记录写入" + name));
+    line.send("logged\r\n");
+    ASSERT_TRUE(eventually([&] { return edittext() == "logged\r\n"; }));
+    ctx().options.set(optionkind::log, false);
+    EXPECT_EQ(bytesof(name), "logged\r\n");
+    EXPECT_EQ(access("lumi.log", F_OK), -1);
+}
+
+// The folder of the capture log removed while a board streams: the status
+// bar says so within a flush period, instead of the bytes going nowhere.
+TEST_F(SerialPty, ALogWhoseFolderIsRemovedSaysSo) {
+    ASSERT_EQ(mkdir("run", 0700), 0);
+    optionset o;
+    o.logpath = dir + "/run/cap.log";
+    ctx().options.turnon(o);
+    connect();
+    line.send("kept\r\n");
+    ASSERT_TRUE(eventually([&] { return bytesof(o.logpath) == "kept\r\n"; }));
+    ASSERT_EQ(std::system("rm -rf run"), 0);
+    const std::string said = "写接收记录" + o.logpath + "失败：文件或它所在的文件夹已被删除";
+    ASSERT_TRUE(eventually([&] {
+        line.send("more\r\n");   // a board that goes on printing
+        return rightwillshow(said);
+    }));
+    EXPECT_FALSE(ctx().options.on(optionkind::log));
+    EXPECT_TRUE(active());   // reception goes on
 }
 
 TEST_F(SerialPty, TheMessageLogHasTheMessagesButNotTheReports) {
