@@ -146,6 +146,11 @@ TEST_F(winline, identity) {
         EXPECT_EQ(id.key, "COM7");
     }
     EXPECT_TRUE(portidentity(-1).kind.empty());
+    // The same told by the name, without opening it.
+    deviceidentity byname = pathidentity("\\\\.\\COM7");
+    EXPECT_EQ(byname.kind, id.kind);
+    EXPECT_EQ(byname.key, id.key);
+    EXPECT_TRUE(pathidentity("COM250").kind.empty());
 }
 
 // The list: whatever SetupAPI and the registry give, as lumi --list shows it.
