@@ -66,9 +66,11 @@ deviceidentity portidentity(int fd);
 
 // The identity of the device a port's path names (what portpath gives),
 // told without opening it: opening another program's terminal would already
-// change its settings. Implemented by the platform; an empty identity when
-// nothing is there or the system tells nothing. For a device that is there,
-// the same identity portidentity gives once it is open.
+// change its settings. Implemented by the platform; for a device that is
+// there, the same identity portidentity gives once it is open. Linux: an
+// empty identity when nothing is there. Windows: a COM name SetupAPI does
+// not know is its name alone, there or not (Wine's ports, links to Unix
+// devices, are not found by name without opening them).
 deviceidentity pathidentity(const char* path);
 
 // Whether a port named as lumi.txt names it (a path, COMn, a name under

@@ -150,7 +150,9 @@ TEST_F(winline, identity) {
     deviceidentity byname = pathidentity("\\\\.\\COM7");
     EXPECT_EQ(byname.kind, id.kind);
     EXPECT_EQ(byname.key, id.key);
-    EXPECT_TRUE(pathidentity("COM250").kind.empty());
+    if (id.kind == "com") {
+        EXPECT_EQ(pathidentity("com7").key, "COM7");   // the name alone, as the port had
+    }
 }
 
 // The list: whatever SetupAPI and the registry give, as lumi --list shows it.

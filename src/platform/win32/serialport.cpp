@@ -459,7 +459,6 @@ deviceidentity pathidentity(const char* path) {
     if (!path) return {};
     std::string name = path;
     if (name.compare(0, 4, "\\\\.\\") == 0) name.erase(0, 4);
-    if (!portpresent(name.c_str())) return {};
     return comidentity(name);
 }
 
