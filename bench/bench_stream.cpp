@@ -27,6 +27,7 @@ connection* serial() {
     // Each case starts from a cleared text: the question is answered yes.
     s = &startnodesktop(true).line;
     std::strcpy(s->portname, "bench");
+    std::strcpy(s->portlabel, "bench");
     s->onreceive = processreceived;
     return s;
 }

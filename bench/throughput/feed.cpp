@@ -4,7 +4,9 @@
 //
 //   feed ascii|mixed|colour BYTES
 //     creates the pty, writes lumi.txt naming its slave in the working
-//     directory, prints the slave path, then reads one line from stdin:
+//     directory (FEED_PORT: that name instead, with FEED_LINK a symbolic
+//     link made to point at the slave, as COM7 of a Wine prefix), prints
+//     the slave path, then reads one line from stdin:
 //   go PID X Y W H [XPID [WINDOW]]
 //     lumi's process id and the screen rectangle to watch (the lower part of
 //     lumi's editor), optionally the X server's process id and lumi's
@@ -18,7 +20,8 @@
 //     the final picture first appeared is when the last line was displayed:
 //     each line carries its own number, so that picture cannot come earlier.
 //     Prints one line: bytes, seconds, MB/s, lumi's CPU seconds (user+system,
-//     from /proc) over the same span, and the number of grabs.
+//     from /proc) over the same span, the number of grabs, and the page
+//     faults lumi took over the same span.
 //
 // With FEED_TMUX=NAME the watched picture is instead the text of the pane of
 // tmux session NAME on the server socket NAME (capture-pane), for a terminal
@@ -69,6 +72,25 @@ double cpuof(int pid, int tid = 0) {
     return double(ut + st) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Page faults of a process so far (minor and major): a page of memory
+// touched for the first time costs one, and on a virtual machine tens of
+// microseconds.
+long faultsof(int pid) {
+    char path[64], buf[2048];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return -1;
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* p = std::strrchr(buf, ')');
+    if (!p) return -1;
+    unsigned long minflt = 0, majflt = 0;
+    // Fields after the name: state(3) ... minflt(10) cminflt(11) majflt(12).
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %lu %*u %lu", &minflt, &majflt) != 2) return -1;
+    return long(minflt + majflt);
+}
+
 bool holds(int pid, const std::string& path) {
     char dir[64];
     std::snprintf(dir, sizeof dir, "/proc/%d/fd", pid);
@@ -112,10 +134,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     close(slave);
+    // FEED_LINK: a symbolic link made to point at the slave (COM7 of a Wine
+    // prefix), and FEED_PORT the name lumi.txt gives instead of the slave's.
+    if (const char* link = std::getenv("FEED_LINK")) {
+        unlink(link);
+        if (symlink(name, link) != 0) {
+            std::perror("symlink");
+            return 1;
+        }
+    }
+    const char* port = std::getenv("FEED_PORT");
     FILE* cfg = std::fopen("lumi.txt", "wb");
     // LUMI_TXT_WORDS: option words after the rate (log=…, timestamps, hex).
     const char* words = std::getenv("LUMI_TXT_WORDS");
-    std::fprintf(cfg, "%s 115200%s%s\n", name, words ? " " : "", words ? words : "");
+    std::fprintf(cfg, "%s 115200%s%s\n", port ? port : name, words ? " " : "", words ? words : "");
     std::fclose(cfg);
     std::printf("%s\n", name);
     std::fflush(stdout);
@@ -165,6 +197,7 @@ int main(int argc, char** argv) {
     // The main thread is lumi's window thread: its share shows what the
     // frames cost beside the reading.
     double cpu0 = cpuof(pid), wcpu0 = cpuof(pid, pid), xcpu0 = xpid ? cpuof(xpid) : 0;
+    long faults0 = faultsof(pid);
     double t0 = now();
     std::atomic<bool> written{false};
     std::atomic<double> twritten{0};
@@ -265,12 +298,13 @@ int main(int argc, char** argv) {
     double cpu = cpuof(pid) - cpu0;
     double wcpu = cpuof(pid, pid) - wcpu0;
     double xcpu = xpid ? cpuof(xpid) - xcpu0 : 0;
+    long faults = faultsof(pid) - faults0;
     double secs = laststart - t0;
     std::printf("%s %zu bytes: %.3f s to the last line on screen, %.1f MB/s, program cpu %.2f s (%.3f s/MB), "
-                "main thread %.2f s, server cpu %.2f s, written after %.3f s, %ld grabs, slowest of %ld pings %.0f ms (%ld unanswered)\n",
+                "main thread %.2f s, server cpu %.2f s, written after %.3f s, %ld grabs, slowest of %ld pings %.0f ms (%ld unanswered), %ld page faults\n",
                 colour ? "colour" : mixed ? "mixed" : "ascii", data.size(), secs, double(data.size()) / secs / 1e6, cpu,
                 cpu / (double(data.size()) / 1e6), wcpu, xcpu, twritten.load() - t0, grabs, pings.load(),
-                worstping.load() * 1000, unanswered.load());
+                worstping.load() * 1000, unanswered.load(), faults);
     if (d) {
         XShmDetach(d, &shm);
         shmdt(shm.shmaddr);

@@ -1,11 +1,13 @@
 #include "app/liveoptions.h"
 #include "app/context.h"
 #include "base/plainfile.h"
+#include "base/textconv.h"
 #include "base/uilock.h"
 #include "editor/editor.h"
 #include "options/hexsend.h"
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 constexpr int32_t formatchunk = 16384;   // received bytes formatted at a time
@@ -185,7 +187,7 @@ void liveoptions::openlog(const std::string& path) {
         ctx.status.show(why, false);
         return;
     }
-    ctx.status.show("接收记录写入" + path, false);
+    ctx.status.show("接收记录写入" + shownname(path), false);
 }
 
 void liveoptions::begin() {
@@ -250,7 +252,10 @@ void liveoptions::set(optionkind k, bool on) {
     case optionkind::log:
         if (on == tap.log.isopen()) break;
         if (on) {
-            openlog(logpath.empty() ? defaultlog : logpath);
+            // Named now, so that the status bar says which file it is; later
+            // turns of the menu go on in the same file.
+            if (logpath.empty()) logpath = timedlogname(int64_t(std::time(nullptr)));
+            openlog(logpath);
         } else {
             std::string why;
             if (tap.log.close(&why)) ctx.status.show("接收记录已关闭", 0);

@@ -29,8 +29,6 @@ struct context;
 
 enum class optionkind { log, timestamps, hex, hexsend, raw };
 
-constexpr const char* defaultlog = "lumi.log";   // the menu's log when none was named
-
 class liveoptions {
 public:
     explicit liveoptions(context& ctx) : ctx(ctx), tap(*this) {}
@@ -51,7 +49,7 @@ public:
     void ignoreconfigwords() { wordsfromconfig = false; }
     bool on(optionkind k);
     // The menu: turns one option on or off. The log is opened with the last path
-    // named (defaultlog when none was) and reported in the status bar. Window
+    // named (options/capturelog.h timedlogname when none was) and reported in the status bar. Window
     // thread.
     void set(optionkind k, bool on);
 

@@ -2,6 +2,7 @@
 #include "app/context.h"
 #include "base/platform.h"
 #include "base/uilock.h"
+#include "editor/editor.h"
 #include "transfer/buttons.h"
 #include "views/events.h"
 #include <cstdio>
@@ -51,6 +52,8 @@ bool window::dispatch(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, 
         if (owner) switch (type) {
         case buttonconnect:
             owner->options.connectoptions();
+            // Before the port opens: a board may pour text in at once.
+            if (edit) edit->reserve();
             owner->line.connect();
             break;
         case buttondisconnect: owner->line.disconnect(); break;

@@ -10,6 +10,7 @@
 
 constexpr size_t appendbuffer = size_t(64) << 10;   // bytes held before they go to the file
 constexpr int notregularfile = -1;                  // *err for something that is not a regular file
+constexpr int filegone = -2;                        // *err: the file, or its folder, was removed while open
 
 struct appendfile;
 
@@ -20,6 +21,11 @@ appendfile* openappend(const char* path, int* err);
 bool appendbytes(appendfile* f, const void* p, size_t n, int* err);
 // Puts what is buffered on disk. False with *err when that failed.
 bool flushappend(appendfile* f, int* err);
+// Whether the file still has a name in the file system. False once it, or
+// the folder it was in, has been removed: the system keeps the open file,
+// and what is written to it is gone when it closes. (Windows does not let
+// an open file or its folder be removed: always true there.)
+bool appendnamed(appendfile* f);
 // Flushes and closes; f is gone either way. False with *err when the last
 // bytes could not be written.
 bool closeappend(appendfile* f, int* err);

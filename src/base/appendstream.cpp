@@ -12,6 +12,8 @@ appendfile* appendonstream(std::FILE* s) {
     return new appendfile{s};
 }
 
+std::FILE* appendstreamof(appendfile* f) { return f->stream; }
+
 bool appendbytes(appendfile* f, const void* p, size_t n, int* err) {
     errno = 0;
     if (std::fwrite(p, 1, n, f->stream) == n) return true;

@@ -7,3 +7,5 @@
 
 // Takes over s (opened for appending), buffered by appendbuffer bytes.
 appendfile* appendonstream(std::FILE* s);
+// The stream f writes to.
+std::FILE* appendstreamof(appendfile* f);

@@ -1,6 +1,7 @@
 #include "base/oserror.h"
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include "base/textconv.h"
 #include <string>
@@ -36,6 +37,24 @@ const cause causes[] = {
     {ETIMEDOUT, "对方长时间不接收"},
     {EPIPE, "连接已断开"},
     {ELOOP, "符号链接太多层"},
+    {ENOBUFS, "缓冲区已满"},
+    {EINVAL, "参数无效"},
+    {EEXIST, "文件已存在"},
+    {ENOTTY, "不是终端设备"},
+    {EAGAIN, "暂时无法完成，请重试"},
+    {EBADF, "文件已关闭"},
+    {EINTR, "操作被中断"},
+    {ENOTEMPTY, "文件夹不是空的"},
+    {EXDEV, "不能跨文件系统移动"},
+    {ETXTBSY, "文件正在使用"},
+    {EOVERFLOW, "文件太大"},
+    {ESPIPE, "不能定位的文件"},
+    {EMLINK, "链接太多"},
+    {ECANCELED, "操作已取消"},
+    {ENOSYS, "系统不支持这个操作"},
+    {ECONNRESET, "连接已断开"},
+    {EDOM, "参数超出范围"},
+    {ERANGE, "结果超出范围"},
     // The serial layer's answer for a control the device has not (DTR/RTS
     // or a break on a pseudo-terminal); the C libraries' own text for it is
     // "Unknown error" on Windows.
@@ -50,9 +69,13 @@ const char* oserrortext(int err) {
     for (const cause& c : causes)
         if (c.err == err) return c.text;
     thread_local char out[fallbackcapacity];
-    // The system speaks the locale's encoding, UTF-8 on any current desktop
-    // (plain ASCII in the C locale, which UTF-8 covers).
-    std::string text = utf8togbk(systemerror(err));
+    // A code without a text of its own still says in Chinese that the
+    // system refused, and which code; the system's own words follow, in the
+    // locale's encoding, UTF-8 on any current desktop (plain ASCII in the C
+    // locale, which UTF-8 covers), for whoever looks the code up.
+    char head[48];
+    std::snprintf(head, sizeof head, "系统错误%d（", err);
+    std::string text = head + utf8togbk(systemerror(err)) + "）";
     size_t o = text.size() < sizeof out - 1 ? text.size() : sizeof out - 1;
     std::memcpy(out, text.data(), o);
     out[o] = 0;

@@ -1,8 +1,8 @@
 // Why an operating-system call failed, in words for the status bar.
 //
 // The common causes a user can act on have a short Chinese text of their own;
-// any other code falls back to the system's own description, converted to
-// GBK (characters GBK lacks become '?'). The serial layer reports a write to a
+// any other code reads "系统错误<code>（<the system's own description>）",
+// converted to GBK (characters GBK lacks become '?'). The serial layer reports a write to a
 // port that is not open as ENOTCONN, which reads "串口未连接".
 #pragma once
 #include <string>

@@ -64,6 +64,10 @@ struct fileinfo {
 // or false with errno saying why.
 bool fileinfoof(const char* path, fileinfo* info);
 
+// Fills *info for the file standard error goes to (lumi's message log). False
+// when it goes to no regular file (a terminal, a pipe, nowhere).
+bool errorstreaminfo(fileinfo* info);
+
 // Writes all n bytes to fd, going on after short writes and interruptions.
 // True, or false with errno saying why.
 bool writeplain(int fd, const void* buf, size_t n);

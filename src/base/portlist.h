@@ -64,6 +64,15 @@ std::vector<portentry> listports(const char* root = "");
 // system tells nothing.
 deviceidentity portidentity(int fd);
 
+// The identity of the device a port's path names (what portpath gives),
+// told without opening it: opening another program's terminal would already
+// change its settings. Implemented by the platform; for a device that is
+// there, the same identity portidentity gives once it is open. Linux: an
+// empty identity when nothing is there. Windows: a COM name SetupAPI does
+// not know is its name alone, there or not (Wine's ports, links to Unix
+// devices, are not found by name without opening them).
+deviceidentity pathidentity(const char* path);
+
 // Whether a port named as lumi.txt names it (a path, COMn, a name under
 // /dev) is there now as a device, whether or not listports finds it (a
 // pseudo-terminal, a link lumi-peer made). Implemented by the platform.

@@ -55,6 +55,35 @@ std::string convertall(textcode to, textcode from, std::string_view in,
 
 std::string gbktoutf8(std::string_view gbk) { return convertall(textcode::utf8, textcode::gbk, gbk, onebyte); }
 
+bool isutf8(std::string_view text) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    size_t n = text.size(), i = 0;
+    while (i < n) {
+        unsigned char b = p[i];
+        if (b < 0x80) {
+            i++;
+            continue;
+        }
+        size_t k = utf8length(p + i, n - i);
+        if (k == 1) return false;
+        // utf8length admits the forms that are not characters: the long
+        // forms of shorter ones, the surrogates, and past U+10FFFF.
+        unsigned char c = p[i + 1];
+        if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) ||
+            (b == 0xF4 && c >= 0x90))
+            return false;
+        i += k;
+    }
+    return true;
+}
+
+std::string shownname(std::string_view name) {
+    if (!isutf8(name)) return std::string(name);
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80) return utf8togbk(name);
+    return std::string(name);
+}
+
 std::string utf8togbk(std::string_view utf8) { return convertall(textcode::gbk, textcode::utf8, utf8, utf8length); }
 
 std::string chartogbk(uint32_t u) {

@@ -43,6 +43,15 @@ std::string gbktoutf8(std::string_view gbk);
 // UTF-8, becomes '?'.
 std::string utf8togbk(std::string_view utf8);
 
+// Whether text is well-formed UTF-8 (ASCII is).
+bool isutf8(std::string_view text);
+
+// A name of the file system (a port, a path) as the status bar shows it.
+// Names come as the file system's bytes, UTF-8 on any current desktop: they
+// are shown in GBK (characters GBK lacks become '?'). Bytes that are not
+// UTF-8 are taken for GBK already and kept as they are.
+std::string shownname(std::string_view name);
+
 // One character (a Unicode code point) as GBK bytes: "" when GBK has none
 // or the code point is not a character.
 std::string chartogbk(uint32_t u);

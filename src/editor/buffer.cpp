@@ -7,6 +7,7 @@
 // The result is exactly what laying out the whole text gives.
 #include "editor/editor.h"
 #include "base/plainfile.h"
+#include "base/resident.h"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,20 @@ editor::~editor() {
     std::free(linebase);
     std::free(scratchstarts);
     std::free(scratch);
+}
+
+void editor::reserve() {
+    if (reserved) return;
+    reserved = true;
+    // What a stream writes: the three windows across the whole of their
+    // allocations (they slide through them as scrollback is dropped) and
+    // the tables of line starts. The saved copy and the clipboard's scratch
+    // wait for their own first use.
+    makeresident(textbase, 2 * size_t(windowsize));
+    makeresident(rxbase, 2 * size_t(windowsize));
+    makeresident(flagbase, 2 * size_t(windowsize));
+    makeresident(linebase, 2 * (size_t(physmax) + 2) * sizeof(int32_t));
+    makeresident(scratchstarts, (size_t(physmax) + 2) * sizeof(int32_t));
 }
 
 void editor::insertbytes(int32_t p, const char* src, int32_t k) {

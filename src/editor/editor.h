@@ -33,7 +33,14 @@ constexpr int32_t maxlines = maxlinestarts - 1;       // 99,999
 // the text exactly full and the user could never answer the board.
 constexpr int32_t typingroom = textcapacity / 16 < 4096 ? textcapacity / 16 : 4096;   // bytes
 constexpr int32_t typinglines = maxlines / 16 < 64 ? maxlines / 16 : 64;             // display lines
+// A drop rewrites the table of line starts, and once the text is full every
+// received piece would need one: received text drops scrollback in steps of
+// at least this much (and never less than the room for typing), so that a
+// full text takes a piece at about the cost of an empty one.
+constexpr int32_t scrollstep = textcapacity / 16;   // bytes (62,500)
+constexpr int32_t scrolllines = maxlines / 16;      // display lines (6,249)
 static_assert(LUMI_TEXTCAPACITY != 1000000 || (maxlinestarts == 100000 && typingroom == 4096 && typinglines == 64));
+static_assert(scrollstep >= typingroom && scrolllines >= typinglines);
 
 // Where typed lines go (the connection, a test's capture).
 using sendfunction = std::function<void(const char* bytes, uint32_t count)>;
@@ -178,12 +185,18 @@ public:
     // Inserts received bytes in front of the text typed but not yet sent,
     // marks them received and asks for a redraw. Always takes them: when the
     // text would pass 999,999 bytes or 99,999 lines, whole display lines are
-    // dropped from the start first. Any thread.
+    // dropped from the start first, scrollstep bytes or scrolllines lines
+    // more than the piece needs (never text typed and not yet sent). Any
+    // thread.
     // With runs (count of them, at increasing offsets into bytes): the
     // colours the escape sequences gave the piece; bytes before the first
     // run have none. While the find line is open, a cursor before the end
     // stays where it is, and with it the view.
     void addreceived(const char* bytes, int32_t n, const colourrun* runs = nullptr, int32_t count = 0);
+    // Backs the storage a stream fills with memory now (base/resident.h), so
+    // that the first text received after a connect does not wait for it page
+    // by page. Only the first call does anything. Ui lock held.
+    void reserve();
 
     // Cursor operations. Positions and lines are clamped to the text.
     void cursortoline(int32_t o, int32_t l);   // byte offset o in display line l; no scrolling
@@ -271,6 +284,7 @@ private:
     int32_t* scratchstarts;    // new line starts while a layout is compared with the old one
     char* scratch;             // tidied text for clipboard and files, 2 * textcapacity + 1
     bool forcemodified = false;// scrollback was dropped since the last load or save
+    bool reserved = false;     // reserve has backed the storage
 
     // What the layout in linestarts describes.
     int32_t layoutcols = -1;   // wrapcols it was made with; -1 none

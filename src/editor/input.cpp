@@ -347,23 +347,21 @@ void editor::addreceived(const char* bytes, int32_t n, const colourrun* runs, in
     // While the find line is open the cursor stays on what the user looks
     // at, unless it stood at the end, which it follows.
     bool stay = find.open && cursor < length;
-    if (relayout()) dropforlines(maxlines - typinglines);
+    if (relayout()) dropforlines(maxlines - scrolllines);
     // Received text stops typingroom short of the capacity, not only when it
     // passes it: a board that keeps printing would otherwise creep up to the
     // last byte between drops and leave no room for a typed key. Only the
     // received and sent part before sendfrom is scrollback. A drop rewrites
-    // the whole table of line starts, so once the text is full one drop
-    // makes room for the whole piece; the chunks then find room enough.
-    // Only a piece that is itself larger than the scrollback before it
+    // the whole table of line starts, so it makes room for scrollstep bytes
+    // more than the piece needs: the pieces that follow find room without
+    // one. Only a piece that is itself larger than the scrollback before it
     // drops again between its chunks, from its own older bytes.
     int32_t need = length + n - maxtextlength;
-    int32_t room = need + typingroom;
-    if (room > 0) dropforbytes(std::min(room, std::max(need, sendfrom)));
+    if (need + typingroom > 0) dropforbytes(std::min(need + scrollstep, std::max(need, sendfrom)));
     while (n > 0) {
         int32_t k = std::min(n, receivechunk);
         need = length + k - maxtextlength;
-        room = need + typingroom;
-        if (room > 0) dropforbytes(std::min(room, std::max(need, sendfrom)));
+        if (need + typingroom > 0) dropforbytes(std::min(need + scrollstep, std::max(need, sendfrom)));
         int32_t at = sendfrom;
         insertbytes(at, bytes, k);
         std::fill(rxmarks + at, rxmarks + at + k, uint8_t(1));
@@ -377,7 +375,7 @@ void editor::addreceived(const char* bytes, int32_t n, const colourrun* runs, in
         done += k;
         sendfrom += k;
         if (!stay || cursor >= at) cursor += k;
-        if (relayout()) dropforlines(maxlines - typinglines);
+        if (relayout()) dropforlines(maxlines - scrolllines);
         bytes += k;
         n -= k;
     }

@@ -1,6 +1,10 @@
 #include "options/capturelog.h"
 #include "base/appendfile.h"
 #include "base/oserror.h"
+#include "base/clock.h"
+#include "base/plainfile.h"
+#include "base/textconv.h"
+#include <cctype>
 
 capturelog::~capturelog() {
     std::string why;
@@ -9,10 +13,20 @@ capturelog::~capturelog() {
 
 std::string capturelog::failuretext(const char* what, int err) {
     std::string t = what;
-    t += name;
+    t += shownname(name);
     t += "失败：";
-    t += err == notregularfile ? "不是普通文件" : oserrortext(err);
+    t += err == notregularfile ? "不是普通文件"
+         : err == filegone     ? "文件或它所在的文件夹已被删除"
+                               : oserrortext(err);
     return t;
+}
+
+std::string timedlogname(int64_t now) {
+    std::string digits;
+    for (char c : localdatetime(now))
+        if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+    if (digits.size() != 14) return "lumi-capture.log";
+    return "lumi-" + digits.substr(0, 8) + "-" + digits.substr(8) + ".log";
 }
 
 bool capturelog::open(const char* path, std::string* why) {
@@ -20,6 +34,12 @@ bool capturelog::open(const char* path, std::string* why) {
     close(&ignored);
     std::lock_guard<std::mutex> g(lock);
     name = path;
+    fileinfo errorfile, here;
+    if (errorstreaminfo(&errorfile) && fileinfoof(path, &here) && here.device == errorfile.device &&
+        here.inode == errorfile.inode) {
+        *why = "打开接收记录" + shownname(name) + "失败：消息记录（标准错误输出）正写入这个文件";
+        return false;
+    }
     int err = 0;
     appendfile* f = openappend(path, &err);
     if (!f) {
@@ -30,6 +50,7 @@ bool capturelog::open(const char* path, std::string* why) {
     pending = false;
     failure = 0;
     lastflush = 0;
+    lastnamecheck = 0;
     return true;
 }
 
@@ -69,6 +90,10 @@ bool capturelog::flush(std::string* why) { return settle(true, 0, why); }
 bool capturelog::settle(bool now, int64_t nowms, std::string* why) {
     std::lock_guard<std::mutex> g(lock);
     if (!file) return true;
+    if (!failure && (now || nowms - lastnamecheck >= logflushms)) {
+        if (!now) lastnamecheck = nowms;
+        if (!appendnamed(file)) failure = filegone;
+    }
     if (!failure && pending && (now || nowms - lastflush >= logflushms)) {
         int err = 0;
         if (!flushappend(file, &err)) failure = err;

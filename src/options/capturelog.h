@@ -4,7 +4,12 @@
 // second, when the log is closed, and when the window closes.
 //
 // A failure to write closes the log; the serial thread's next tick answers
-// the failure's text, for the status bar. Reception goes on either way.
+// the failure's text, for the status bar. Reception goes on either way. A
+// file removed under the log (or with its folder) counts as a failure: the
+// tick looks for its name every logflushms.
+//
+// The file standard error goes to is refused: the message log would write
+// over the captured bytes.
 //
 // Threads: take runs on the serial thread under its read lock, tick on the
 // serial thread with no lock, open and close on the window thread. The log's
@@ -17,6 +22,12 @@
 struct appendfile;
 
 constexpr int64_t logflushms = 1000;   // bytes wait at most this long for the disk
+
+// The name of a log the user did not name, "lumi-YYYYMMDD-HHMMSS.log" at
+// now (seconds since 1970 UTC) in local time: one per start of logging, so
+// that it never meets another log (nor "lumi.log", which the README gives
+// for standard error). "lumi-capture.log" when the time cannot be told.
+std::string timedlogname(int64_t now);
 
 class capturelog {
 public:
@@ -50,6 +61,7 @@ private:
     bool pending = false;       // bytes taken since the last flush
     int failure = 0;            // errno-style cause of a failed write, 0 for none
     int64_t lastflush = 0;
+    int64_t lastnamecheck = 0;
     std::string failuretext(const char* what, int err);
     bool settle(bool now, int64_t nowms, std::string* why);
 };

@@ -1,7 +1,9 @@
 #include "serial/connection.h"
 #include "base/oserror.h"
 #include "base/portcause.h"
+#include "base/resident.h"
 #include "base/serialport.h"
+#include "base/textconv.h"
 #include "base/uilock.h"
 #include "serial/opencause.h"
 #include "serial/rxtap.h"
@@ -14,15 +16,24 @@ namespace {
 constexpr int writeslicems = 100;        // a stalled write looks at active this often
 constexpr int writestallms = 2000;       // a line that takes no byte this long fails the write
 
-// "打开串口<name>失败！" and why, for the reason err left by the open.
+// "打开串口<name>失败！" and why, for the reason err left by the open: what
+// the user can do about the common kinds, the system's cause for the rest.
 void showopenfailure(statussink* status, const char* name, int err, int baud) {
     char text[portnamecapacity + 64];
-    std::snprintf(text, sizeof text, "打开串口%.255s失败！", name);
+    if (err == ENAMETOOLONG) {
+        // The name itself would fill the status bar and hide why.
+        std::snprintf(text, sizeof text, "打开串口失败！（串口名有%d字节，最多%d字节）", int(std::strlen(name)),
+                      int(portnamecapacity - 1));
+        status->show(text, 0);
+        return;
+    }
+    std::snprintf(text, sizeof text, "打开串口%.255s失败！", shownname(name).c_str());
     std::string message = text;
     if (err) {
         portfault fault = serialfault(err);
-        message += opencause(fault, baud, fault == portfault::missing ? listserialports()
-                                                                      : std::vector<std::string>());
+        if (fault == portfault::other) message += std::string("（") + oserrortext(err) + "）";
+        else message += opencause(fault, baud, fault == portfault::missing ? listserialports()
+                                                                            : std::vector<std::string>());
     }
     status->show(message.c_str(), 0);
 }
@@ -34,7 +45,7 @@ void showlinerefused(statussink* status, const char* name, const linesettings& l
     if (line.flow == flowkind::rtscts) what += " rtscts";
     if (line.flow == flowkind::xonxoff) what += " xonxoff";
     char text[portnamecapacity + 64];
-    std::snprintf(text, sizeof text, "打开串口%.255s失败！（不支持%s）", name, what.c_str());
+    std::snprintf(text, sizeof text, "打开串口%.255s失败！（不支持%s）", shownname(name).c_str(), what.c_str());
     status->show(text, 0);
 }
 
@@ -103,10 +114,12 @@ void connection::release() {
 bool opendevice(connection* s, const char* name, int* err) {
     char path[portnamecapacity + 16];
     std::snprintf(s->portname, sizeof s->portname, "%s", name);
+    std::snprintf(s->portlabel, sizeof s->portlabel, "%s", shownname(s->portname).c_str());
     s->opened = 0;
-    if (err) *err = 0;
+    if (err) *err = ENAMETOOLONG;
     if (std::strlen(name) >= size_t(portnamecapacity)) return false;
     if (!portpath(name, path, sizeof path)) return false;
+    if (err) *err = 0;
     int fd = serialopen(path, openbaud);
     if (fd < 0) {
         if (err) *err = serialerrno();
@@ -142,6 +155,9 @@ bool connection::connect() {
         rxfill = 0;
         rxused = 0;
     }
+    // A board may pour text in the moment the port opens: the buffer's
+    // pages are backed now, not one by one under the first stream.
+    makeresident(rxbuf, size_t(rxreserve));
     lineoptions want;
     std::string problem;
     if (!connectlineoptions(this, &want, &problem)) {
@@ -182,9 +198,11 @@ bool connection::connect() {
     int levels = applylevels(newfd, want);
     settings = line;
     current = want;
+    identity = identifyport(newfd);
+    refused.clear();
     install(newfd, baud);
     char text[portnamecapacity + 64];
-    std::snprintf(text, sizeof text, "打开串口%s成功！", portname);
+    std::snprintf(text, sizeof text, "打开串口%s成功！", portlabel);
     std::string message = text;
     if (levels == ENOTSUP) message += "（该串口不支持DTR/RTS）";
     else if (levels) message += std::string("（设置DTR/RTS失败：") + oserrortext(levels) + "）";
@@ -256,7 +274,7 @@ void connection::disconnect() {
     uiguard guard(uilock());
     if (!active.load() && !watching.load()) return;
     char text[portnamecapacity + 32];
-    std::snprintf(text, sizeof text, "断开串口%s", portname);
+    std::snprintf(text, sizeof text, "断开串口%s", portlabel);
     stopwatching();
     close();
     status->show(text, 0);

@@ -21,6 +21,7 @@
 //   released while a read, a write or a control call on it is running.
 #pragma once
 #include "base/linesettings.h"
+#include "base/portlist.h"
 #include "base/status.h"
 #include "serial/config.h"
 #include "serial/portcontrol.h"
@@ -32,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class receivetap;
@@ -41,6 +43,7 @@ constexpr int32_t rxcapacity = 1000000;       // bytes of the receive buffer
 constexpr int32_t rxcompactat = 990000;       // compact when the fill passes this
 constexpr int32_t rxkeepwhole = 500000;       // fewer unprocessed bytes are all kept
 constexpr int32_t rxkeeplast = 10000;         // else only this many of the newest survive
+constexpr int32_t rxreserve = 262144;         // bytes at its front backed at each connect (a few batches)
 // portname, NUL included: names up to 255 bytes, enough for the stable
 // /dev/serial/by-id/... names by which users tell two adapters apart.
 constexpr int32_t portnamecapacity = 256;
@@ -68,7 +71,8 @@ public:
     lineoptions current;                  // the line options of the last connect: the frame, the flow, the
                                           // levels at open, the line end and the reset
     std::atomic<uint8_t> opened{0};       // the device is open and set up
-    char portname[portnamecapacity] = {}; // used in messages
+    char portname[portnamecapacity] = {}; // the name the port was opened by (file-system bytes)
+    char portlabel[portnamecapacity] = {};// the same as messages show it (GBK, base/textconv.h shownname)
     char* rxbuf;                          // rxcapacity bytes
     int32_t rxfill = 0;                   // bytes held in rxbuf
     int32_t rxused = 0;                   // bytes at its front already processed
@@ -95,6 +99,14 @@ public:
     // The control lines and a break go through this: the system's calls
     // unless a test puts its double in.
     portcontrol* control = &systemcontrol();
+    // What the port's device is (base/portlist.h): taken at each connect, so
+    // that a lost port is reopened only when the same device is back, never
+    // another adapter or another program's terminal that took its name.
+    // Told by the system's functions unless a test puts its own in.
+    deviceidentity identity;
+    deviceidentity (*identifypath)(const char* path) = pathidentity;
+    deviceidentity (*identifyport)(int fd) = portidentity;
+    std::string refused;                  // the other device last named in the status bar while watching
 
     // Not in the way of the fields above: how the thread waits and how
     // reads, writes and closing are kept apart.
@@ -178,6 +190,8 @@ public:
     void stopwatching();
     void portlost(uint32_t gen);
     void watchstep();
+    // watchstep found another device at the path: says so once per device.
+    void refuse(const deviceidentity& other, uint32_t gen);
 
     // The control lines and a break (serial/controls.cpp). Window thread;
     // each takes the ui lock and says in the right pane what it did, why it

@@ -1,4 +1,5 @@
 #include "serial/portreader.h"
+#include "base/resident.h"
 #include "base/serialport.h"
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,10 @@ portreader::~portreader() {
 }
 
 void portreader::start(int newfd) {
+    // The ring fills at the line's full speed: its pages are backed before
+    // the first read rather than under the first stream (later starts find
+    // them there).
+    if (!thread.joinable()) makeresident(ring, size_t(ringcapacity));
     {
         std::lock_guard<std::mutex> lk(m);
         fd = newfd;

@@ -43,7 +43,7 @@ public:
     void text(const char* p, int32_t n) override {
         s->link->text(p, n);
         char text[portnamecapacity + 48];
-        std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portname, n);
+        std::snprintf(text, sizeof text, "从%s接收到:%d字节", s->portlabel, n);
         // Pieces come at a high rate; only the last report before a
         // presentation can be seen.
         s->status->later(text, 0);
@@ -79,6 +79,10 @@ constexpr int gapwaitms = 5;             // gap that ends a batch while fewer th
 // the buffer's thresholds say. Answers what the reader's take answered.
 // readlock held.
 long readinto(connection* s, int waitms) {
+    // Everything taken so far has been handed on: the next bytes go to the
+    // front again, so that a stream keeps to the first pages of the buffer
+    // (backed at the connect) instead of walking through all of it.
+    if (s->rxused == s->rxfill) s->rxfill = s->rxused = 0;
     int32_t room = rxcapacity - s->rxfill;
     int32_t want = room < takemax ? room : takemax;
     long n = s->reader.take(s->rxbuf + s->rxfill, size_t(want), waitms);

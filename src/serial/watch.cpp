@@ -1,6 +1,8 @@
 // A port that went away: closed as "断开" would close it, then its path is
 // tried every watchms until it opens again with the same settings: the
-// rate, the frame, the flow and the levels of DTR and RTS.
+// rate, the frame, the flow and the levels of DTR and RTS. Only the device
+// it was comes back: another one under its name is left alone.
+#include "base/portlist.h"
 #include "base/serialport.h"
 #include "base/uilock.h"
 #include "serial/connection.h"
@@ -24,7 +26,7 @@ void connection::portlost(uint32_t gen) {
     uiguard guard(uilock());
     if (!active.load() || generation.load() != gen) return;
     char text[portnamecapacity + 32];
-    std::snprintf(text, sizeof text, "串口%s已断开", portname);
+    std::snprintf(text, sizeof text, "串口%s已断开", portlabel);
     close();
     startwatching();
     status->show(text, 0);
@@ -48,8 +50,22 @@ void connection::watchstep() {
     }
     char path[portnamecapacity + 16];
     if (!portpath(name, path, sizeof path)) return;
+    // Another device under the name is left alone, unopened: opening it
+    // would already set another program's terminal raw.
+    deviceidentity there = identifypath(path);
+    if (!samedevice(identity, there)) {
+        refuse(there, gen);
+        return;
+    }
     int newfd = serialopen(path, openbaud);
     if (newfd < 0) return;
+    // The name may have changed hands between the look and the open.
+    deviceidentity opened = identifyport(newfd);
+    if (!samedevice(identity, opened)) {
+        serialclose(newfd);
+        refuse(opened, gen);
+        return;
+    }
     if (serialsetline(newfd, line) < 0) {
         serialclose(newfd);
         return;
@@ -66,7 +82,19 @@ void connection::watchstep() {
         watching = 0;
     }
     install(newfd, line.baudrate);
+    refused.clear();
     char text[portnamecapacity + 32];
-    std::snprintf(text, sizeof text, "串口%s已重新连接", portname);
+    std::snprintf(text, sizeof text, "串口%s已重新连接", portlabel);
+    status->show(text, 0);
+}
+
+void connection::refuse(const deviceidentity& other, uint32_t gen) {
+    uiguard guard(uilock());
+    if (!watching.load() || active.load() || generation.load() != gen) return;
+    std::string which = other.kind + " " + other.key;
+    if (which == refused) return;
+    refused = which;
+    char text[portnamecapacity + 64];
+    std::snprintf(text, sizeof text, "串口%s不是原来的设备，未连接", portlabel);
     status->show(text, 0);
 }

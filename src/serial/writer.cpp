@@ -24,11 +24,16 @@ void writer::report(const char* bytes, uint32_t count, bool ok, int err) {
     char text[portnamecapacity + 160];
     if (ok) {
         char first = count > 0 ? bytes[0] : 0;
-        std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", line->portname, int(count), first,
+        std::snprintf(text, sizeof text, "向%s发送%d个字节,%c,%d", line->portlabel, int(count), first,
                       int(int8_t(first)));
         line->status->report(text, 0);   // one per write: not for the message log
     } else {
-        std::snprintf(text, sizeof text, "向%s发送%d个字节失败：%s", line->portname, int(count), oserrortext(err));
+        // The writer's own limit has a cause of its own; the system's codes
+        // have theirs.
+        char limit[64];
+        std::snprintf(limit, sizeof limit, "等待发送的数据太多（最多%dMB）", int(writerbacklog >> 20));
+        std::snprintf(text, sizeof text, "向%s发送%d个字节失败：%s", line->portlabel, int(count),
+                      err == ENOBUFS ? limit : oserrortext(err));
         line->status->show(text, 0);
     }
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A port on the command line, named by a long stable link as under
 # /dev/serial/by-id: lumi connects at start without reading lumi.txt, a
-# typed line reaches the peer; the peer hangs up, the link is pointed at a
-# new pty, lumi reconnects by itself, and typed and received text flow on
-# the new line. The message log on standard error shows the connect, the
-# loss and the reconnect.
+# typed line reaches the peer; the peer hangs up, the link is pointed at
+# another program's new pty, and lumi leaves it alone: it says that this is
+# not the device it had, sends nothing there and shows nothing from it. The
+# message log on standard error shows the connect, the loss and the refusal.
+# (Reopening the same device when it comes back is tested with stand-in
+# identities in test_serial_pty: a lost pty never comes back.)
 source "$(dirname "$0")/lib.sh"
 e2e_init
 command -v python3 >/dev/null || { echo "missing python3" >&2; exit 1; }
@@ -75,26 +77,23 @@ lumi_type "while away"
 lumi_key Return
 
 red_in_editor() { count_color "$(lumi_shot "${1:-editor}")" 0 90 850 488 FF0000; }
-before=$(red_in_editor before-reconnect)
-start=$(date +%s%3N)
+before=$(red_in_editor before-repoint)
 touch repoint
-e2e_until "$E2E_TIMEOUT" logged "串口$link已重新连接" || e2e_fail "no reconnect: $(cat lumi.log)"
-e2e_log "reconnected $(( $(date +%s%3N) - start )) ms after the link was re-pointed"
+e2e_until "$E2E_TIMEOUT" logged "串口$link不是原来的设备，未连接" || e2e_fail "no refusal: $(cat lumi.log)"
 
 lumi_type "second line"
 lumi_key Return
-printf 'second line\r\n' >want2.in
-e2e_until "$E2E_TIMEOUT" cmp -s want2.in peer2.in || e2e_fail "the new peer got $(od -c peer2.in | head -3)"
-
 touch go2
-shows_more_red() { [ "$(red_in_editor received)" -gt $((before + 200)) ]; }
-e2e_until "$E2E_TIMEOUT" shows_more_red || e2e_fail "the new line's text is not shown in red"
-lumi_shot reconnected >/dev/null
-
+# What lumi would have sent is typed before the peer's text; the peer's text
+# is written to its own line only. Both must stay off: lumi has not opened it.
+e2e_until "$E2E_TIMEOUT" test -e peer2.in || e2e_fail "the peer made no second pty"
+lumi_shot refused >/dev/null
+[ ! -s peer2.in ] || e2e_fail "the other terminal got $(od -c peer2.in | head -3)"
+[ "$(red_in_editor after-repoint)" -le $((before + 50)) ] || e2e_fail "text of the other terminal is shown"
 cmp -s lumi.txt lumi.txt.orig || e2e_fail "lumi.txt changed"
 ! grep -q lumi-not-this-one lumi.log || e2e_fail "lumi read lumi.txt"
 # The log holds the three events in order, and no per-write reports.
-order=$(grep -oE "(打开串口|串口)$link(成功！|已断开|已重新连接)" lumi.log | sed "s|$link||" | tr '\n' ' ')
-[ "$order" = "打开串口成功！ 串口已断开 串口已重新连接 " ] || e2e_fail "log order: $order"
+order=$(grep -oE "(打开串口|串口)$link(成功！|已断开|已重新连接|不是原来的设备，未连接)" lumi.log | sed "s|$link||" | tr '\n' ' ')
+[ "$order" = "打开串口成功！ 串口已断开 串口不是原来的设备，未连接 " ] || e2e_fail "log order: $order"
 ! grep -q '发送.*个字节,' lumi.log || e2e_fail "per-write reports in the log"
 e2e_pass

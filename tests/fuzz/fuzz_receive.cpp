@@ -114,6 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     ref = new editor;
     port = &app.ctx.line;
     std::strcpy(port->portname, "ttyFUZZ");
+    std::strcpy(port->portlabel, "ttyFUZZ");
     port->onreceive = processreceived;
     port->active = 1;   // no descriptor: replies fail and say so
     return 0;

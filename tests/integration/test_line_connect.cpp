@@ -173,6 +173,7 @@ protected:
     // The messages shown since the last look, as the message log has them
     // (UTF-8, without their time).
     std::vector<std::string> messages() {
+        ctx().status.log.drain();
         std::fflush(log);
         std::fseek(log, logread, SEEK_SET);
         std::vector<std::string> got;
@@ -505,9 +506,15 @@ TEST_F(lineconnect, APtyHasNoControlLines) {
 
 // A port that comes back gets its settings and levels again, not only its
 // rate.
+// Every line reads as the one adapter: a new pty stands for it coming back.
+deviceidentity theadapter(const char*) { return {"usb", "0403:6001 serial A50285BI if 00"}; }
+deviceidentity theadapterport(int) { return theadapter(nullptr); }
+
 TEST_F(lineconnect, TheReconnectSetsEverythingAgain) {
     recorder seam;
     conn().control = &seam;
+    conn().identifypath = theadapter;
+    conn().identifyport = theadapterport;
     const std::string link = dir + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
     ASSERT_EQ(symlink(line.slave.c_str(), link.c_str()), 0);
     config(link + " 9600 8N2 rtscts dtr=off\n");

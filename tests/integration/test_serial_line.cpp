@@ -243,6 +243,10 @@ TEST(ptyidentity, anewpairwiththesamenumberisanotherdevice) {
     testpty other;
     ASSERT_TRUE(other.ok());
     EXPECT_FALSE(samedevice(third, portidentity(other.slave)));
+    // Told by the path alike, without opening it.
+    deviceidentity bypath = pathidentity(path.c_str());
+    EXPECT_EQ(bypath.kind, third.kind);
+    EXPECT_EQ(bypath.key, third.key);
 }
 
 // Devices that are not ttys: a character device is told by its number; a
@@ -259,6 +263,9 @@ TEST(ptyidentity, otherdevices) {
     EXPECT_TRUE(portidentity(self).kind.empty());
     close(self);
     EXPECT_TRUE(portidentity(-1).kind.empty());
+    EXPECT_EQ(pathidentity("/dev/null").key, "1:3");
+    EXPECT_TRUE(pathidentity("/proc/self/exe").kind.empty());
+    EXPECT_TRUE(pathidentity("/dev/no-such-port").kind.empty());
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // and the whole window is built headless. Buttons and keys go in as the
 // window's own events; what the peer receives is read from the master.
 #include "app/window.h"
+#include "options/optionset.h"
+#include "options/capturelog.h"
+#include "app/liveoptions.h"
 #include "app/statusbar.h"
 #include "app/statuslog.h"
 #include "base/uilock.h"
@@ -16,16 +19,21 @@
 #include "testfiles.h"
 #include "views/events.h"
 #include <gtest/gtest.h>
+#include <thread>
+#include <future>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -176,6 +184,28 @@ TEST_F(SerialPty, ConnectShowsItsMessage) {
     EXPECT_FALSE(rightshows(fmt("打开串口%s失败！", line.slave)));   // the picture tells them apart
 }
 
+// Names come as the file system's bytes, UTF-8 here; the status bar shows
+// them as the characters they are.
+TEST_F(SerialPty, AUtf8NameIsShownAsItsCharacters) {
+    const std::string link = dir + "/\xe4\xb8\xb2\xe5\x8f\xa3";   // "串口" in UTF-8
+    pointlink(link, line.slave);
+    config(link + " 9600");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    EXPECT_TRUE(rightshows("打开串口" + dir + "/串口成功！"));
+    button(buttondisconnect);
+    EXPECT_TRUE(rightshows("断开串口" + dir + "/串口"));
+    // A name that is no UTF-8 is taken for GBK (a lumi.txt written on
+    // Windows) and shown as it is.
+    pointlink(dir + "/串口", line.slave);
+    config(dir + "/串口 9600");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    EXPECT_TRUE(rightshows("打开串口" + dir + "/串口成功！"));
+    unlink((dir + "/串口").c_str());
+    unlink(link.c_str());
+}
+
 TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
     char plain[] = "/tmp/lumi-nt-XXXXXX";   // a short path to a file that is no terminal
     int f = mkstemp(plain);
@@ -191,11 +221,15 @@ TEST_F(SerialPty, FailedConnectsShowTheirMessage) {
         {"ttyNOSUCH 9600", missing("ttyNOSUCH")},
         {std::string(plain) + " 9600", "打开串口" + std::string(plain) + "失败！（不是串口设备）"},
         {line.slave + " 9600", "打开串口" + line.slave + "失败！（串口被其他程序占用）"},
-        // Longer than 255 bytes: refused, shown cut, no reason to add.
-        {longname + " 9600", "打开串口" + longname.substr(0, 255) + "失败！"},
+        // Longer than 255 bytes: refused with its length instead of the name.
+        {longname + " 9600", "打开串口失败！（串口名有309字节，最多255字节）"},
         {line.slave + std::string(255 - line.slave.size(), '/') + "x 9600",
-         "打开串口" + line.slave + std::string(255 - line.slave.size(), '/') + "失败！"},
+         "打开串口失败！（串口名有256字节，最多255字节）"},
+        // A folder and a link that leads back to itself.
+        {dir + " 9600", "打开串口" + dir + "失败！（这是一个文件夹）"},
+        {dir + "/loop 9600", "打开串口" + dir + "/loop失败！（符号链接太多层）"},
     };
+    ASSERT_EQ(symlink((dir + "/loop").c_str(), (dir + "/loop").c_str()), 0);
     for (const auto& [cfg, message] : cases) {
         config(cfg);
         button(buttonconnect);
@@ -313,6 +347,20 @@ TEST_F(SerialPty, TypedLineAndCtrlCReachThePeer) {
     EXPECT_EQ(line.receive(1), "\x03");
 }
 
+// More than the writer holds waiting fails at once, and says why in words.
+TEST_F(SerialPty, AWriteBeyondTheQueueSaysSo) {
+    connect();
+    std::string big((size_t(16) << 20) + 1, 'q');
+    {
+        uiguard g(uilock());
+        start->edit().sendfunc(big.data(), uint32_t(big.size()));
+    }
+    EXPECT_TRUE(eventually([&] {
+        return rightwillshow(fmt("向%s发送16777217个字节失败：等待发送的数据太多（最多16MB）", line.slave));
+    }));
+    EXPECT_TRUE(active());
+}
+
 TEST_F(SerialPty, AWriteTheLineDoesNotTakeIsReportedAsFailed) {
     connect();
     // The peer reads nothing: the pty's buffers fill, the line stops taking
@@ -424,10 +472,17 @@ TEST_F(SerialPty, PeerHangingUpClosesThePort) {
     ASSERT_TRUE(eventually([&] { return edittext() == "last words\r\nagain"; })) << edittext();
 }
 
+// What a test's devices are, in place of the system's answer: every line
+// reads as the one adapter, so that a new pty stands for it coming back.
+deviceidentity theadapter(const char*) { return {"usb", "0403:6001 serial A50285BI if 00"}; }
+deviceidentity theadapterport(int) { return theadapter(nullptr); }
+
 TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     // The port is named by a link, as /dev/serial/by-id names an adapter;
     // the link is pointed at a new line when "the adapter" comes back.
     const std::string link = dir + "/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    ctx().line.identifypath = theadapter;
+    ctx().line.identifyport = theadapterport;
     pointlink(link, line.slave);
     config(link + " 9600\n");
     button(buttonconnect);
@@ -458,6 +513,103 @@ TEST_F(SerialPty, ALostPortIsReopenedWhenItComesBack) {
     unlink(link.c_str());
 }
 
+// The slave's settings as the master sees them, to tell whether anything
+// opened the slave and set it up.
+std::string settingsof(int master) {
+    termios t{};
+    if (tcgetattr(master, &t) < 0) return "";
+    char b[96];
+    std::snprintf(b, sizeof b, "%x %x %x %x %x", unsigned(t.c_iflag), unsigned(t.c_oflag), unsigned(t.c_cflag),
+                  unsigned(t.c_lflag), unsigned(cfgetospeed(&t)));
+    return b;
+}
+
+// Another program's new terminal under the lost port's name is not taken
+// for it: lumi says so once, leaves the terminal as it was, and watches on.
+TEST_F(SerialPty, ALostPortIsNotReopenedOnAnotherTerminal) {
+    const std::string link = dir + "/port";
+    pointlink(link, line.slave);
+    config(link + " 9600\n");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    line.hangup();
+    ASSERT_TRUE(eventually([&] { return !active(); }));
+    peer other;
+    ASSERT_GE(other.master, 0);
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(other.master, &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO;   // as a shell's terminal would be
+    ASSERT_EQ(tcsetattr(other.master, TCSANOW, &cooked), 0);
+    const std::string before = settingsof(other.master);
+    pointlink(link, other.slave);
+    const std::string refusal = fmt("串口%s不是原来的设备，未连接", link);
+    ASSERT_TRUE(eventually([&] { return rightwillshow(refusal); }));
+    EXPECT_FALSE(active());
+    EXPECT_TRUE(watching());
+    EXPECT_EQ(settingsof(other.master), before);
+    type("not for it");
+    enter();
+    EXPECT_EQ(other.receive(1, 300), "");
+    button(buttondisconnect);
+    EXPECT_FALSE(watching());
+    unlink(link.c_str());
+}
+
+// The kernel gives a new pair the lowest free number: another program's
+// terminal soon has the lost port's very name /dev/pts/N.
+TEST_F(SerialPty, AReusedTerminalNumberIsNotReopened) {
+    connect();
+    const std::string name = line.slave;
+    line.hangup();
+    ASSERT_TRUE(eventually([&] { return !active(); }));
+    std::vector<std::unique_ptr<peer>> others;
+    for (int i = 0; i < 8 && (others.empty() || others.back()->slave != name); i++)
+        others.push_back(std::make_unique<peer>());
+    if (others.back()->slave != name) GTEST_SKIP() << "the kernel gave " << name << " to another program";
+    const std::string before = settingsof(others.back()->master);
+    ASSERT_TRUE(eventually([&] { return rightwillshow(fmt("串口%s不是原来的设备，未连接", name)); }));
+    EXPECT_FALSE(active());
+    EXPECT_EQ(settingsof(others.back()->master), before);
+}
+
+// A USB adapter is known by its vendor, product and serial number: another
+// adapter that becomes the same /dev/ttyUSB0 is refused, the own one taken
+// back.
+std::mutex pluggedlock;   // the connection's thread asks while the test changes it
+deviceidentity plugged;   // what stands at the path now
+deviceidentity pluggedpath(const char*) {
+    std::lock_guard<std::mutex> g(pluggedlock);
+    return plugged;
+}
+deviceidentity pluggedport(int) { return pluggedpath(nullptr); }
+void plug(const char* key) {
+    std::lock_guard<std::mutex> g(pluggedlock);
+    plugged = {"usb", key};
+}
+
+TEST_F(SerialPty, OnlyTheSameAdapterIsReopened) {
+    const std::string link = dir + "/ttyUSB0";
+    ctx().line.identifypath = pluggedpath;
+    ctx().line.identifyport = pluggedport;
+    plug("1a86:7523 at 1-1.2 if 00");
+    pointlink(link, line.slave);
+    config(link + " 9600\n");
+    button(buttonconnect);
+    ASSERT_TRUE(active());
+    line.hangup();
+    ASSERT_TRUE(eventually([&] { return !active(); }));
+    peer next;
+    ASSERT_GE(next.master, 0);
+    pointlink(link, next.slave);
+    plug("0403:6001 serial A50285BI if 00");
+    ASSERT_TRUE(eventually([&] { return rightwillshow(fmt("串口%s不是原来的设备，未连接", link)); }));
+    EXPECT_FALSE(active());
+    plug("1a86:7523 at 1-1.2 if 00");
+    ASSERT_TRUE(eventually([&] { return active(); }));
+    EXPECT_TRUE(rightwillshow(fmt("串口%s已重新连接", link)));
+    unlink(link.c_str());
+}
+
 TEST_F(SerialPty, DisconnectEndsTheWatching) {
     const std::string link = dir + "/port";
     pointlink(link, line.slave);
@@ -479,6 +631,87 @@ TEST_F(SerialPty, DisconnectEndsTheWatching) {
     EXPECT_EQ(poll(&p, 1, 0), 1);
     EXPECT_TRUE(p.revents & POLLHUP);
     unlink(link.c_str());
+}
+
+// A terminal paused with Ctrl+S (or a pipe nobody reads) takes no more of
+// standard error: showing a message, a click, must not wait on it. The lines
+// that do not fit are dropped and counted in the log.
+TEST_F(SerialPty, AStuckMessageLogNeverHoldsTheWindow) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::FILE* stream = fdopen(ends[1], "w");
+    ASSERT_NE(stream, nullptr);
+    ctx().status.log.setstream(stream);
+    const int shown = 2000;
+    const std::string text(200, 'm');   // 400 kB in all: more than the pipe and the queue hold
+    std::promise<void> finished;
+    std::future<void> answered = finished.get_future();
+    std::thread window([&] {
+        for (int i = 0; i < shown; i++) ctx().status.show(text.c_str(), 0);
+        button(buttonconnect);
+        finished.set_value();
+    });
+    EXPECT_EQ(answered.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    // Now the terminal goes on: everything queued comes out, then the count.
+    std::string got;
+    std::thread reader([&] {
+        char buf[65536];
+        for (ssize_t n; (n = read(ends[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    });
+    window.join();
+    EXPECT_TRUE(active());
+    ctx().status.log.setstream(nullptr);
+    std::fclose(stream);
+    reader.join();
+    close(ends[0]);
+    const uint64_t dropped = ctx().status.log.dropped();
+    EXPECT_GT(dropped, 0u);
+    size_t lines = 0, count = 0;
+    for (size_t at = 0; (at = got.find(std::string(200, 'm') + "\n", at)) != std::string::npos; at += 201) lines++;
+    for (size_t at = 0; (at = got.find(reinterpret_cast<const char*>(u8"丢弃了"), at)) != std::string::npos; at++)
+        count += std::strtoull(got.c_str() + at + std::strlen(reinterpret_cast<const char*>(u8"丢弃了")), nullptr, 10);
+    EXPECT_EQ(count, dropped);
+    EXPECT_EQ(lines + dropped, uint64_t(shown));
+    EXPECT_NE(got.find(reinterpret_cast<const char*>(u8"打开串口")), std::string::npos);
+}
+
+// The menu's capture log without a name gets one of its own time, and the
+// status bar says which file it is.
+TEST_F(SerialPty, TheMenusLogIsNamedByItsTime) {
+    connect();
+    const int64_t before = int64_t(std::time(nullptr));
+    ctx().options.set(optionkind::log, true);
+    const int64_t after = int64_t(std::time(nullptr));
+    std::string name;
+    for (int64_t t = before; t <= after && name.empty(); t++)
+        if (access(timedlogname(t).c_str(), F_OK) == 0) name = timedlogname(t);
+    ASSERT_FALSE(name.empty());
+    EXPECT_TRUE(rightshows("接收记录写入" + name));
+    line.send("logged\r\n");
+    ASSERT_TRUE(eventually([&] { return edittext() == "logged\r\n"; }));
+    ctx().options.set(optionkind::log, false);
+    EXPECT_EQ(bytesof(name), "logged\r\n");
+    EXPECT_EQ(access("lumi.log", F_OK), -1);
+}
+
+// The folder of the capture log removed while a board streams: the status
+// bar says so within a flush period, instead of the bytes going nowhere.
+TEST_F(SerialPty, ALogWhoseFolderIsRemovedSaysSo) {
+    ASSERT_EQ(mkdir("run", 0700), 0);
+    optionset o;
+    o.logpath = dir + "/run/cap.log";
+    ctx().options.turnon(o);
+    connect();
+    line.send("kept\r\n");
+    ASSERT_TRUE(eventually([&] { return bytesof(o.logpath) == "kept\r\n"; }));
+    ASSERT_EQ(std::system("rm -rf run"), 0);
+    const std::string said = "写接收记录" + o.logpath + "失败：文件或它所在的文件夹已被删除";
+    ASSERT_TRUE(eventually([&] {
+        line.send("more\r\n");   // a board that goes on printing
+        return rightwillshow(said);
+    }));
+    EXPECT_FALSE(ctx().options.on(optionkind::log));
+    EXPECT_TRUE(active());   // reception goes on
 }
 
 TEST_F(SerialPty, TheMessageLogHasTheMessagesButNotTheReports) {

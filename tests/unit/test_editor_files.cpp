@@ -303,7 +303,9 @@ TEST(oserror, CausesInChinese) {
         {ENOTCONN, "串口未连接"},
     };
     for (const auto& [err, text] : cases) EXPECT_EQ(oserrortext(err), text) << err;
-    // Anything else still says something: the system's own text.
+    // Anything else still says in Chinese what it is, the system's own text
+    // after it.
+    EXPECT_EQ(std::string(oserrortext(EPROTO)).rfind("系统错误" + std::to_string(EPROTO) + "（", 0), 0u);
     EXPECT_STRNE(oserrortext(EXDEV), "");
 }
 

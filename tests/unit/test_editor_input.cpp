@@ -299,17 +299,17 @@ TEST_F(editortest, ReceivedTextDropsOldestLinesWhenFull) {
     e->savedlength = e->length;
     ASSERT_FALSE(e->modified());
     int32_t firsts = e->linecount;
-    e->cursortopos(22 * 500);   // start of line 501
+    e->cursortopos(22 * 5000);   // start of line 5001, behind what is dropped
     int32_t len0 = e->length;
     std::string piece(150, 'r');
     e->addreceived(piece.data(), 150);
-    // 150 bytes needed 150 - (999,999 - len0) more, and the drop leaves room
-    // for a typed line: whole 22-byte lines left.
-    int32_t need = len0 + 150 - maxtextlength + typingroom;
+    // 150 bytes needed 150 - (999,999 - len0) more, and the drop makes room
+    // for scrollstep bytes beyond them: whole 22-byte lines left.
+    int32_t need = len0 + 150 - maxtextlength + scrollstep;
     int32_t dropped = (need + 21) / 22 * 22;
     EXPECT_EQ(e->length, len0 + 150 - dropped);
     EXPECT_LE(e->length, maxtextlength);
-    EXPECT_EQ(e->cursor, 22 * 500 - dropped + 150);   // positions move down with the text
+    EXPECT_EQ(e->cursor, 22 * 5000 - dropped + 150);   // positions move down with the text
     EXPECT_EQ(buffer().substr(0, 22), "0123456789abcdefghij\r\n");
     EXPECT_EQ(e->rxmarks[e->length - 1], 1);
     EXPECT_EQ(e->rxmarks[e->length - 151], 0);
@@ -333,16 +333,19 @@ TEST_F(editortest, ReceivedTextKeepsTheLineLimit) {
     e->addreceived(lfs.data(), int32_t(lfs.size()));
     e->addreceived("x", 1);
     e->addreceived(lfs.data(), int32_t(lfs.size()));
-    // Over the limit, received text drops down to the limit less the room
-    // kept for typing.
-    EXPECT_EQ(e->linecount, maxlines - typinglines);
-    EXPECT_EQ(e->length, maxlines - typinglines);
+    // Over the limit, received text drops down to the limit less a step
+    // (more than the room kept for typing); the rest of the flood then
+    // finds room.
+    int32_t lines = e->linecount;
+    EXPECT_GE(lines, maxlines - scrolllines);
+    EXPECT_LE(lines, maxlines - typinglines);
+    EXPECT_EQ(e->length, lines);
     EXPECT_EQ(e->text[e->length - 1], '\n');
     EXPECT_EQ(e->cursor, e->length);
-    EXPECT_EQ(e->curline, maxlines - typinglines - 1);
+    EXPECT_EQ(e->curline, lines - 1);
     // So Enter still goes in; only a text at the limit itself refuses it.
     key(vkreturn);
-    EXPECT_EQ(e->linecount, maxlines - typinglines + 1);
+    EXPECT_EQ(e->linecount, lines + 1);
     put(std::string(maxlines - 1, '\n'));
     key(vkreturn);
     EXPECT_EQ(e->linecount, maxlines);
@@ -357,7 +360,7 @@ TEST_F(editortest, FullOfReceivedTextStillTakesATypedLine) {
     std::string burst;
     while (burst.size() < 300000) burst += line;
     for (int i = 0; i < 5; i++) e->addreceived(burst.data(), int32_t(burst.size()));
-    ASSERT_GT(e->length, maxtextlength - typingroom - 64);
+    ASSERT_GT(e->length, maxtextlength - scrollstep - 64);
     for (char c : std::string("reboot")) chr(c);
     key(vkreturn);
     ASSERT_EQ(sent.size(), 1u);

@@ -14,6 +14,8 @@
 #include "test_editor_fixture.h"
 #include "testfiles.h"
 #include "views/events.h"
+#include "base/clock.h"
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -324,6 +326,77 @@ TEST(CaptureLog, WhatCannotBeOpenedSaysWhy) {
         EXPECT_NE(why.find("打开接收记录"), std::string::npos) << why;
         EXPECT_FALSE(log.isopen());
     }
+}
+
+// A folder removed under the log (rm -rf of a test run's output): the system
+// keeps writing into a file without a name. The next look, within a
+// flush period, closes the log and says why.
+TEST(CaptureLog, AFileRemovedUnderTheLogIsNoticed) {
+    for (bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "the folder" : "the file");
+        scratchdir d;
+        const std::string sub = d.path + "/run";
+        ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+        const std::string path = sub + "/cap.bin";
+        capturelog log;
+        std::string why;
+        ASSERT_TRUE(log.open(path.c_str(), &why)) << why;
+        log.take("first", 5);
+        EXPECT_TRUE(log.tick(logflushms, &why));
+        EXPECT_EQ(bytesof(path), "first");
+        std::system(("rm -rf '" + (folder ? sub : path) + "'").c_str());
+        log.take("into nothing", 12);
+        EXPECT_TRUE(log.tick(logflushms + 1, &why));   // not looked at again yet
+        EXPECT_FALSE(log.tick(2 * logflushms, &why));
+        EXPECT_EQ(why, "写接收记录" + path + "失败：文件或它所在的文件夹已被删除");
+        EXPECT_FALSE(log.isopen());
+    }
+}
+
+// lumi 2>lumi.log, then the capture log into the same file: refused, since
+// the message lines would land among the captured bytes.
+TEST(CaptureLog, TheFileOfStandardErrorIsRefused) {
+    scratchdir d;
+    const std::string path = d.path + "/lumi.log";
+    std::fflush(stderr);
+    int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    int f = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(dup2(f, 2), 2);
+    close(f);
+    capturelog log;
+    std::string why;
+    bool opened = log.open(path.c_str(), &why);
+    std::string other = d.path + "/other.log";
+    bool otheropened = log.open(other.c_str(), &why);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(otheropened) << why;
+    log.open(path.c_str(), &why);
+    EXPECT_TRUE(log.isopen());   // standard error is elsewhere again
+    std::string refused;
+    int again = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    saved = dup(2);
+    dup2(again, 2);
+    close(again);
+    capturelog second;
+    EXPECT_FALSE(second.open(path.c_str(), &refused));
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_EQ(refused, "打开接收记录" + path + "失败：消息记录（标准错误输出）正写入这个文件");
+}
+
+// The menu's log when none was named: the time it began, never lumi.log.
+TEST(CaptureLog, AnUnnamedLogIsNamedByItsTime) {
+    const int64_t t = 1797416100;   // some second of December 2026
+    std::string digits;
+    for (char c : localdatetime(t))
+        if (c >= '0' && c <= '9') digits += c;
+    ASSERT_EQ(digits.size(), 14u);
+    EXPECT_EQ(timedlogname(t), "lumi-" + digits.substr(0, 8) + "-" + digits.substr(8) + ".log");
+    EXPECT_NE(timedlogname(t), timedlogname(t + 1));
 }
 
 // The options at work in the editor, as the menu turns them on and off.

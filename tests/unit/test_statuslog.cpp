@@ -21,6 +21,7 @@ struct logcapture {
     }
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
+        log.drain();   // the lines are written by the log's own thread
         std::fflush(f);
         std::rewind(f);
         char buf[4096];

@@ -146,6 +146,13 @@ TEST_F(winline, identity) {
         EXPECT_EQ(id.key, "COM7");
     }
     EXPECT_TRUE(portidentity(-1).kind.empty());
+    // The same told by the name, without opening it.
+    deviceidentity byname = pathidentity("\\\\.\\COM7");
+    EXPECT_EQ(byname.kind, id.kind);
+    EXPECT_EQ(byname.key, id.key);
+    if (id.kind == "com") {
+        EXPECT_EQ(pathidentity("com7").key, "COM7");   // the name alone, as the port had
+    }
 }
 
 // The list: whatever SetupAPI and the registry give, as lumi --list shows it.

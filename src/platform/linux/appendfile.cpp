@@ -34,3 +34,10 @@ appendfile* openappend(const char* path, int* err) {
     }
     return appendonstream(s);
 }
+
+bool appendnamed(appendfile* f) {
+    struct stat st;
+    // No link left: the file was removed, or its folder was (which removes
+    // the name with it).
+    return ::fstat(::fileno(appendstreamof(f)), &st) != 0 || st.st_nlink > 0;
+}

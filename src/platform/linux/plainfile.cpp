@@ -95,6 +95,16 @@ bool fileinfoof(const char* path, fileinfo* info) {
     return true;
 }
 
+bool errorstreaminfo(fileinfo* info) {
+    struct stat st {};
+    if (::fstat(STDERR_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *info = fileinfo{};
+    info->device = uint64_t(st.st_dev);
+    info->inode = uint64_t(st.st_ino);
+    info->regular = true;
+    return true;
+}
+
 bool writeplain(int fd, const void* buf, size_t n) {
     const char* p = static_cast<const char*>(buf);
     while (n > 0) {

@@ -187,9 +187,10 @@ std::vector<portentry> listports(const char* rootarg) {
     return ports;
 }
 
-deviceidentity portidentity(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) < 0 || !S_ISCHR(st.st_mode)) return {};
+namespace {
+
+deviceidentity identityof(const struct stat& st) {
+    if (!S_ISCHR(st.st_mode)) return {};
     unsigned maj = major(st.st_rdev), min = minor(st.st_rdev);
     // A pseudo-terminal's slave node: the kernel gives a new pair the lowest
     // free number, so /dev/pts/N soon stands for another pair. Its node is
@@ -211,6 +212,20 @@ deviceidentity portidentity(int fd) {
         if (!p.identity.kind.empty()) return p.identity;
     }
     return {"tty", number};
+}
+
+} // namespace
+
+deviceidentity portidentity(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) < 0) return {};
+    return identityof(st);
+}
+
+deviceidentity pathidentity(const char* path) {
+    struct stat st;
+    if (!path || stat(path, &st) < 0) return {};
+    return identityof(st);
 }
 
 bool portpresent(const char* name) {

@@ -36,3 +36,7 @@ appendfile* openappend(const char* path, int* err) {
     }
     return appendonstream(s);
 }
+
+// The file is opened without FILE_SHARE_DELETE: while lumi holds it, neither
+// it nor its folder can be removed.
+bool appendnamed(appendfile*) { return true; }

@@ -117,6 +117,19 @@ norename renamenoreplace(const char* from, const char* to) {
     return norename::failed;
 }
 
+bool errorstreaminfo(fileinfo* info) {
+    HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK) return false;
+    BY_HANDLE_FILE_INFORMATION bi;
+    if (!GetFileInformationByHandle(h, &bi)) return false;
+    if (bi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    *info = fileinfo{};
+    info->device = bi.dwVolumeSerialNumber;
+    info->inode = uint64_t(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow;
+    info->regular = true;
+    return true;
+}
+
 bool fileinfoof(const char* path, fileinfo* info) {
     if (!pathfits(path)) {
         errno = ENAMETOOLONG;

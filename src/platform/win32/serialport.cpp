@@ -2,12 +2,16 @@
 // I/O, so that the reading thread and the writing thread never wait on each
 // other, raw 8N1 through a DCB at any rate the driver takes.
 //
-// Reads: the COMMTIMEOUTS below make a read take what the driver holds and
-// return at once (the "short read"); when nothing is there, the reader looks
-// again every pollms, waiting on its wake-up event meanwhile. (A pending
-// WaitCommEvent would wake it sooner, but Wine can neither cancel nor end
-// one, so the reader could not be woken or time out there.) The int descriptors of the interface are slots in a table
-// that holds ports and wake-up events alike.
+// Reads: with every COMMTIMEOUTS field zero a read waits until it has all the
+// bytes it asked for. What the driver already holds (ClearCommError says how
+// much) is read at once by asking for exactly that. An empty line is waited
+// for the documented way: an overlapped read of one byte, waited on together
+// with the caller's wake-up event and timeout; it ends at the first byte (what
+// came with it is taken at once), and when the wake-up or the time comes first
+// it is cancelled with CancelIoEx. An idle line so costs nothing until a byte
+// arrives. Wine (8.0) does the same: its pending serial read ends at the first
+// byte and is cancelled as documented. The int descriptors of the interface
+// are slots in a table that holds ports and wake-up events alike.
 //
 // Line settings go through the DCB: every change reads the DCB, changes its
 // part and reads it back. DTR and RTS are set with EscapeCommFunction and
@@ -32,7 +36,6 @@ namespace {
 int fail(int err, bool gone = false) { return serialfail(err, gone); }
 
 constexpr size_t readbuffer = 65536;      // bytes one read may take
-constexpr DWORD pollms = 5;               // an idle line is looked at this often
 constexpr DWORD drainstepms = 2;          // a draining line's queue is looked at this often
 
 struct slot {
@@ -214,25 +217,71 @@ bool setline(HANDLE h, int baud, bool whole) {
     return SetCommState(h, &dcb) != 0;
 }
 
-// One read that takes what the driver holds and returns at once, into buf. The count, or -1 when the port failed.
+// The event each thread's reads wait on, made once per thread: making one
+// for every read would cost a trip to the system (to the Wine server under
+// Wine) per read. A port is read by one thread at a time.
+HANDLE readevent() {
+    struct holder {
+        HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ~holder() {
+            if (h) CloseHandle(h);
+        }
+    };
+    thread_local holder event;
+    return event.h;
+}
+
+// One read that takes what the driver holds and returns at once, into buf.
+// The count (0: nothing there), or -1 when the port failed.
 long readnow(slot& s, void* buf, size_t n) {
-    // Only what the driver says it holds is read, so the read never waits
-    // (Wine lets a read of an empty line wait whatever the timeouts say).
+    // Only what the driver says it holds is asked for, so the read never
+    // waits (a read waits for all it asked for).
     COMSTAT cs{};
     DWORD errs = 0;
     if (!ClearCommError(s.h, &errs, &cs)) return failread(GetLastError());
     if (cs.cbInQue == 0) return 0;
     if (n > cs.cbInQue) n = cs.cbInQue;
+    if (n > readbuffer) n = readbuffer;
+    HANDLE event = readevent();
+    if (!event) return fail(ENOMEM);
     OVERLAPPED ov{};
-    ov.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!ov.hEvent) return fail(ENOMEM);
+    ov.hEvent = event;
     DWORD got = 0;
-    bool ok = ReadFile(s.h, buf, DWORD(n > readbuffer ? readbuffer : n), &got, &ov) ||
+    bool ok = ReadFile(s.h, buf, DWORD(n), &got, &ov) ||
               (GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(s.h, &ov, &got, TRUE));
-    DWORD e = GetLastError();
-    CloseHandle(ov.hEvent);
-    if (!ok) return failread(e);
+    if (!ok) return failread(GetLastError());
     return long(got);
+}
+
+// Waits up to waitms (INFINITE: without limit) for the first byte of an
+// empty line, or until wake (null for none) is set; then takes what came,
+// at most n bytes. The count, 0 when nothing came, -1 when the port failed.
+long readwait(slot& s, char* buf, size_t n, DWORD waitms, HANDLE wake) {
+    HANDLE event = readevent();
+    if (!event) return fail(ENOMEM);
+    OVERLAPPED ov{};
+    ov.hEvent = event;
+    DWORD got = 0;
+    if (!ReadFile(s.h, buf, 1, &got, &ov)) {
+        DWORD e = GetLastError();
+        if (e != ERROR_IO_PENDING) return failread(e);
+        HANDLE events[2] = {event, wake};
+        DWORD r = WaitForMultipleObjects(wake ? 2 : 1, events, FALSE, waitms);
+        bool cancelled = r != WAIT_OBJECT_0;
+        // The read must be over before ov and buf go: a cancel that comes
+        // too late leaves the byte it read.
+        if (cancelled) CancelIoEx(s.h, &ov);
+        if (!GetOverlappedResult(s.h, &ov, &got, TRUE)) {
+            e = GetLastError();
+            if (cancelled && e == ERROR_OPERATION_ABORTED) return 0;
+            return failread(e);
+        }
+    }
+    if (got == 0) return 0;
+    // The rest of what came with the first byte; a failure there shows at
+    // the next read, after this byte.
+    long more = n > 1 ? readnow(s, buf + 1, n - 1) : 0;
+    return 1 + (more > 0 ? more : 0);
 }
 
 } // namespace
@@ -246,6 +295,11 @@ int serialopen(const char* path, int baud) {
                            FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
+        // A folder answers "access denied" too, but says what it is.
+        DWORD attributes = GetFileAttributesW(name.c_str());
+        if (e == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return fail(EISDIR);
         // A port that another program holds answers "access denied".
         if (e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION) return fail(EBUSY);
         return fail(errnofromwin(e));
@@ -260,10 +314,10 @@ int serialopen(const char* path, int baud) {
         CloseHandle(h);
         return fail(EINVAL);
     }
-    // A read returns at once with what is there; writes have no driver
-    // timeout (serialwrite watches for stalls).
+    // No driver timeouts: a read waits for all it asked for (the reads ask
+    // for what is there, or wait for one byte), a write for all of its bytes
+    // (serialwrite watches for stalls).
     COMMTIMEOUTS t{};
-    t.ReadIntervalTimeout = MAXDWORD;
     if (!SetCommTimeouts(h, &t)) {
         int e = errnofromwin(GetLastError());
         CloseHandle(h);
@@ -382,38 +436,43 @@ int serialbreak(int fd, int ms) {
     return 0;
 }
 
+namespace {
+deviceidentity comidentity(const std::string& port) {
+    for (const portentry& p : setupapiports())
+        if (_stricmp(p.name.c_str(), port.c_str()) == 0 && !p.identity.kind.empty()) return p.identity;
+    // Wine, com0com and drivers that register no device: only the name.
+    std::string name = port;
+    for (char& c : name) c = char(std::toupper(uint8_t(c)));
+    return {"com", name};
+}
+} // namespace
+
 deviceidentity portidentity(int fd) {
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return {};
-    for (const portentry& p : setupapiports())
-        if (_stricmp(p.name.c_str(), s->name.c_str()) == 0 && !p.identity.kind.empty()) return p.identity;
-    // Wine, com0com and drivers that register no device: only the name.
-    std::string name = s->name;
-    for (char& c : name) c = char(std::toupper(uint8_t(c)));
-    return {"com", name};
+    return comidentity(s->name);
+}
+
+// Opening a COM port another program holds is refused, so nothing is
+// changed by an open: the path is looked at as a name only, "\\.\COM7"
+// as COM7, and only a name SetupAPI knows says more than itself.
+deviceidentity pathidentity(const char* path) {
+    if (!path) return {};
+    std::string name = path;
+    if (name.compare(0, 4, "\\\\.\\") == 0) name.erase(0, 4);
+    return comidentity(name);
 }
 
 long serialread(int fd, void* buf, size_t n, int timeoutms, int wakefd) {
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return fail(EBADF);
     if (n == 0) return 0;
+    long got = readnow(*s, buf, n);
+    if (got != 0 || timeoutms == 0) return got;
     std::shared_ptr<slot> wake = find(wakefd, false);
-    ULONGLONG start = GetTickCount64();
-    for (;;) {
-        long got = readnow(*s, buf, n);
-        if (got != 0) return got;
-        DWORD wait = pollms;
-        if (timeoutms >= 0) {
-            ULONGLONG spent = GetTickCount64() - start;
-            if (spent >= ULONGLONG(timeoutms)) return 0;
-            if (ULONGLONG(timeoutms) - spent < wait) wait = DWORD(ULONGLONG(timeoutms) - spent);
-        }
-        if (wake) {
-            if (WaitForSingleObject(wake->h, wait) == WAIT_OBJECT_0) return 0;
-        } else {
-            Sleep(wait);
-        }
-    }
+    if (wake && WaitForSingleObject(wake->h, 0) == WAIT_OBJECT_0) return 0;
+    return readwait(*s, static_cast<char*>(buf), n, timeoutms < 0 ? INFINITE : DWORD(timeoutms),
+                    wake ? wake->h : nullptr);
 }
 
 int serialwrite(int fd, const void* buf, size_t n, int stallms, size_t* done) {
@@ -499,6 +558,9 @@ int serialclose(int fd) {
     std::shared_ptr<slot> s = find(fd, true);
     if (!s) return fail(EBADF);
     s = takeslot(fd);
+    // A read still waiting on the line (another thread's) ends now, before
+    // the handle goes.
+    CancelIoEx(s->h, nullptr);
     if (!CloseHandle(s->h)) return fail(errnofromwin(GetLastError()));
     return 0;
 }
