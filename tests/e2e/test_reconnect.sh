@@ -93,7 +93,10 @@ lumi_shot refused >/dev/null
 cmp -s lumi.txt lumi.txt.orig || e2e_fail "lumi.txt changed"
 ! grep -q lumi-not-this-one lumi.log || e2e_fail "lumi read lumi.txt"
 # The log holds the three events in order, and no per-write reports.
-order=$(grep -oE "(打开串口|串口)$link(成功！|已断开|已重新连接|不是原来的设备，未连接)" lumi.log | sed "s|$link||" | tr '\n' ' ')
+# (A refusal is said once per device: on a busy machine another program's
+# terminal may take the old /dev/pts number before the link moves, which is
+# said as well.)
+order=$(grep -oE "(打开串口|串口)$link(成功！|已断开|已重新连接|不是原来的设备，未连接)" lumi.log | sed "s|$link||" | uniq | tr '\n' ' ')
 [ "$order" = "打开串口成功！ 串口已断开 串口不是原来的设备，未连接 " ] || e2e_fail "log order: $order"
 ! grep -q '发送.*个字节,' lumi.log || e2e_fail "per-write reports in the log"
 e2e_pass

@@ -8,6 +8,7 @@
 #include "app/liveoptions.h"
 #include "app/statusbar.h"
 #include "app/statuslog.h"
+#include "base/textconv.h"
 #include "base/uilock.h"
 #include "editor/editor.h"
 #include "headless.h"
@@ -704,13 +705,23 @@ TEST_F(SerialPty, ALogWhoseFolderIsRemovedSaysSo) {
     connect();
     line.send("kept\r\n");
     ASSERT_TRUE(eventually([&] { return bytesof(o.logpath) == "kept\r\n"; }));
+    std::FILE* messages = std::tmpfile();
+    ASSERT_NE(messages, nullptr);
+    ctx().status.log.setstream(messages);
     ASSERT_EQ(std::system("rm -rf run"), 0);
-    const std::string said = "写接收记录" + o.logpath + "失败：文件或它所在的文件夹已被删除";
+    // The failure closes the log; the board goes on printing, and its byte
+    // counts take the pane: the message log holds what was said.
     ASSERT_TRUE(eventually([&] {
-        line.send("more\r\n");   // a board that goes on printing
-        return rightwillshow(said);
+        line.send("more\r\n");
+        return !ctx().options.on(optionkind::log);
     }));
-    EXPECT_FALSE(ctx().options.on(optionkind::log));
+    ctx().status.log.setstream(nullptr);
+    std::string logged(65536, 0);
+    std::rewind(messages);
+    logged.resize(std::fread(&logged[0], 1, logged.size(), messages));
+    std::fclose(messages);
+    const std::string said = "写接收记录" + o.logpath + "失败：文件或它所在的文件夹已被删除";
+    EXPECT_NE(logged.find(gbktoutf8(said)), std::string::npos) << logged;
     EXPECT_TRUE(active());   // reception goes on
 }
 
