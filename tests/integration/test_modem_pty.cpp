@@ -133,7 +133,12 @@ protected:
         scratchtest::TearDown();
     }
     context& ctx() { return start->ctx; }
-    std::string messages() { return bytesof(at("status.log")); }
+    // The message log is written by its own thread: what was said so far is
+    // in the file once it has drained.
+    std::string messages() {
+        if (start) ctx().status.log.drain();
+        return bytesof(at("status.log"));
+    }
     bool said(const std::string& text) { return messages().find(text) != std::string::npos; }
     std::string edittext() {
         uiguard g(uilock());
