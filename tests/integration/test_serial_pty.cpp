@@ -705,23 +705,26 @@ TEST_F(SerialPty, ALogWhoseFolderIsRemovedSaysSo) {
     connect();
     line.send("kept\r\n");
     ASSERT_TRUE(eventually([&] { return bytesof(o.logpath) == "kept\r\n"; }));
-    std::FILE* messages = std::tmpfile();
+    const std::string messagepath = dir + "/messages.log";
+    std::FILE* messages = std::fopen(messagepath.c_str(), "w");
     ASSERT_NE(messages, nullptr);
+    setvbuf(messages, nullptr, _IONBF, 0);
     ctx().status.log.setstream(messages);
     ASSERT_EQ(std::system("rm -rf run"), 0);
     // The failure closes the log; the board goes on printing, and its byte
-    // counts take the pane: the message log holds what was said.
-    ASSERT_TRUE(eventually([&] {
+    // counts take the pane: the message log holds what was said. The log's
+    // own thread writes it, after the option is already off.
+    const std::string said = gbktoutf8("写接收记录" + o.logpath + "失败：文件或它所在的文件夹已被删除");
+    auto logged = [&] {
+        ctx().status.log.drain();
+        return bytesof(messagepath);
+    };
+    EXPECT_TRUE(eventually([&] {
         line.send("more\r\n");
-        return !ctx().options.on(optionkind::log);
-    }));
+        return !ctx().options.on(optionkind::log) && logged().find(said) != std::string::npos;
+    })) << logged();
     ctx().status.log.setstream(nullptr);
-    std::string logged(65536, 0);
-    std::rewind(messages);
-    logged.resize(std::fread(&logged[0], 1, logged.size(), messages));
     std::fclose(messages);
-    const std::string said = "写接收记录" + o.logpath + "失败：文件或它所在的文件夹已被删除";
-    EXPECT_NE(logged.find(gbktoutf8(said)), std::string::npos) << logged;
     EXPECT_TRUE(active());   // reception goes on
 }
 
