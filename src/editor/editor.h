@@ -173,13 +173,16 @@ public:
     void draw() override;
     // Draws again only the display rows whose look changed since the last
     // draw or redraw (a typed-into row, the rows the cursor left and
-    // reached), and the first row, which the input-method strip above
-    // shares a pixel row with; the whole view (draw) when the view itself
+    // reached), and the first row when its top pixels are no longer what
+    // the editor left there (the input-method strip above shares a pixel
+    // row with it, and the first row's strokes reach into the strip); the whole view (draw) when the view itself
     // changed: a scroll, a new layout or scale, the scroll thumb moved, the
     // find line open. The picture left on the surface is the one draw would
     // leave, so a key costs the rows it changed, here and in the presenter's
     // comparison with the screen. Keys, characters and clicks draw with it.
     void redraw();
+    // redraw draws the whole view every time, as a picture to compare with.
+    bool alwayswhole = false;
 
     // Lays the whole text out again from the region and the text. More than
     // 99,999 display lines do not fit: the last line then takes the rest.
@@ -350,6 +353,11 @@ private:
     viewlook currentlook() const;
     uint64_t rowlook(int32_t r) const;
     void noteshown();               // after a whole draw
+    // The pixels of the top of the view and just above it, as the last
+    // draw left them: others draw there too.
+    uint64_t showntop = 0;
+    uint64_t toplook() const;
+    void shownnow();                // after any draw
     int32_t thumbplace() const;     // -1 when the text fits the view
     void drawthumb(int32_t from, int32_t to);   // its pixel rows within [from, to)
 

@@ -163,6 +163,7 @@ void editor::draw() {
     }
     target->penwidth = 0;
     noteshown();
+    shownnow();
     showposition();
 }
 
@@ -262,6 +263,10 @@ uint64_t editor::rowlook(int32_t r) const {
     return h ? h : 1;
 }
 
+void editor::shownnow() {
+    if (shownvalid) showntop = toplook();
+}
+
 void editor::noteshown() {
     shownvalid = !find.open && viewrows <= maxlookrows && wrapcols <= markercols;
     if (!shownvalid) return;
@@ -273,7 +278,7 @@ void editor::redraw() {
     uiguard guard(uilock());
     if (!target) return;
     if (!selecting) anchor = cursor;
-    if (!shownvalid || find.open || viewrows > maxlookrows || wrapcols > markercols || !(currentlook() == lastlook)) {
+    if (alwayswhole || !shownvalid || find.open || viewrows > maxlookrows || wrapcols > markercols || !(currentlook() == lastlook)) {
         draw();
         return;
     }
@@ -285,9 +290,11 @@ void editor::redraw() {
     int32_t up = (strokewidth(2 * cellw, cellh) - 1) / 2;
     int32_t rows = std::min(viewrows, linecount - firstline);
     int32_t w = right - left;
+    bool topchanged = toplook() != showntop, topdrawn = false;
     for (int32_t r = 0; r < viewrows; r++) {
         uint64_t look = rowlook(r);
-        if (r > 0 && look == rowlooks[r]) continue;
+        if (look == rowlooks[r] && (r > 0 || !topchanged)) continue;
+        topdrawn = topdrawn || r == 0;
         rowlooks[r] = look;
         int32_t from = r == 0 ? 0 : r * pitch - up, to = (r + 1) * pitch - up;
         target->color = 0xFFFFFFFF;
@@ -297,7 +304,25 @@ void editor::redraw() {
         drawthumb(from, to);
     }
     target->penwidth = 0;
+    // Later rows' bands begin below the pixels toplook reads.
+    if (topdrawn) shownnow();
     showposition();
+}
+
+uint64_t editor::toplook() const {
+    const surface* s = target;
+    int32_t up = (strokewidth(2 * cellw, cellh) - 1) / 2;
+    // The strip's frame ends on the view's first pixel row; a few more
+    // rows leave room for a wider frame.
+    int32_t y0 = std::max(top - up, 0), y1 = std::min(top + 2 * s->scale.line() + 1, s->height);
+    int32_t x0 = std::max(left, 0), x1 = std::min(right + 1, s->width);
+    uint64_t h = 0x13198A2E03707344ull;
+    for (int32_t y = y0; y < y1; y++) {
+        const uint32_t* p = s->rows[y];
+        for (int32_t x = x0; x + 1 < x1; x += 2) h = mix(h, uint64_t(p[x]) << 32 | p[x + 1]);
+        if ((x1 - x0) & 1) h = mix(h, p[x1 - 1]);
+    }
+    return h;
 }
 
 void editor::drawrow(int32_t r) {

@@ -163,10 +163,11 @@ TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) { screenfr
 TEST(presentdamage, ScreenFromHashedBandsEqualsTheWholeSurface) { screenfromchanges(true); }
 
 // A key costs the rows it changed: the editor draws again only the display
-// rows whose look changed (and its first, which the input-method strip
-// shares a pixel row with), and the picture equals the view drawn whole. A
-// twin window gets the same input and a whole draw after every step; its
-// pictures before and after a step say which rows changed. At 96 dpi, on a
+// rows whose look changed (and its first when the input-method strip drew
+// over the pixel row they share), and the picture equals the one a whole
+// draw would leave. A twin window gets the same input and draws its editor
+// whole every time; its pictures before and after a step say which rows
+// changed. At 96 dpi, on a
 // 2x screen, and at text sizes where the strokes reach above their cells.
 TEST(presentdamage, KeyDrawsOnlyTheRowsItChanged) {
     struct keystep {
@@ -201,6 +202,11 @@ TEST(presentdamage, KeyDrawsOnlyTheRowsItChanged) {
         {"enter", [](teststart& t) { key(t, vkreturn); }, false},
         {"typed after enter", [](teststart& t) { chars(t, "a"); }, false},
         {"a tab", [](teststart& t) { chars(t, "\t"); }, false},
+        {"input method on", [](teststart& t) { rightshift(t); }, false},
+        {"its letters", [](teststart& t) { chars(t, "zhong"); }, false},
+        {"a candidate chosen", [](teststart& t) { chars(t, "1"); }, false},
+        {"input method off", [](teststart& t) { rightshift(t); }, false},
+        {"a key after it", [](teststart& t) { chars(t, "k"); }, false},
         {"received line", [](teststart& t) { receive(t, 1); }, true},
         {"a key after it", [](teststart& t) { chars(t, "z"); }, false},
         {"nothing", [](teststart&) {}, false},
@@ -214,6 +220,7 @@ TEST(presentdamage, KeyDrawsOnlyTheRowsItChanged) {
     for (const size& z : sizes) {
         std::string at = std::to_string(z.sc.dpi) + " dpi, " + std::to_string(z.sc.zoom) + " %: ";
         teststart main(z.w, z.h, z.sc), twin(z.w, z.h, z.sc);
+        twin.edit().alwayswhole = true;
         for (teststart* t : {&main, &twin}) {
             t->edit().enabled = 1;
             receive(*t, 60);
@@ -238,7 +245,6 @@ TEST(presentdamage, KeyDrawsOnlyTheRowsItChanged) {
             main.win().flushpending();
             k.run(twin);
             twin.win().flushpending();
-            twin.edit().draw();
             std::vector<uint32_t> after = picture(full);
             ASSERT_EQ(s.width, full.width);
             EXPECT_TRUE(picture(s) == after) << at << k.what;
