@@ -7,6 +7,7 @@
 // with the redraw), and a screen drawn with its matches marked, each well
 // under 10 ms; a screen of coloured text beside a plain one.
 #include "nodesktop.h"
+#include "draw/damage.h"
 #include "draw/font.h"
 #include "editor/editor.h"
 #include "views/events.h"
@@ -122,6 +123,44 @@ static void BM_KeyDownWithDraw(benchmark::State& state) {
     }
 }
 
+// A typed key at the end of a full editor as the window meets it: the
+// character (or a Backspace, in turn, so the line keeps its length), its
+// redraw and the presenter's comparison of the drawn rows with the screen
+// (draw/damage.h, as the GTK shell does it), on a window at 96 dpi (1) or on
+// a 2x screen (2), twice as large each way.
+static void BM_TypeKeyPresented(benchmark::State& state) {
+    int32_t k = int32_t(state.range(0));
+    static benchapp* apps[3] = {};
+    if (!apps[k]) {
+        apps[k] = new benchapp;
+        apps[k]->ctx.layout.rescale(scale{96 * k, 100});
+        apps[k]->ctx.layout.build(850 * k, 578 * k);
+        std::string text;
+        for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
+        apps[k]->ctx.win.edit->addreceived(text.data(), int32_t(text.size()));
+        apps[k]->ctx.win.flushpending();
+    }
+    context& ctx = apps[k]->ctx;
+    checkfont(state);
+    // The first key after the fill draws the whole view once.
+    ctx.win.onchar('a', 1, 0x1E);
+    ctx.win.onchar(charbackspace, 1, 0x0E);
+    shownhashes shown;
+    damagelist d;
+    takedamage(ctx.win.surface, shown, d);
+    int64_t area = 0;
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed) ctx.win.onchar(charbackspace, 1, 0x0E);
+        else ctx.win.onchar('a', 1, 0x1E);
+        typed = !typed;
+        ctx.win.flushpending();
+        takedamage(ctx.win.surface, shown, d);
+        for (int32_t i = 0; i < d.count; i++) area += int64_t(d.rects[i].w) * d.rects[i].h;
+    }
+    state.counters["pixels"] = benchmark::Counter(double(area), benchmark::Counter::kAvgIterations);
+}
+
 static void BM_DrawOnly(benchmark::State& state) {
     editor* e = fullbuffer();
     checkfont(state);
@@ -192,6 +231,7 @@ BENCHMARK(BM_Receive64LayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Receive4096WithDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Receive4096LayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyDownWithDraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeKeyPresented)->DenseRange(1, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindStep)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

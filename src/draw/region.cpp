@@ -147,6 +147,24 @@ void region::drawthickline(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     };
     if (y1 == y2) clamp(x1, x2, left, s->width);
     else if (x1 == x2) clamp(y1, y2, top, s->height);
+    // Level and upright, the discs along the run cover, row by row, one run
+    // from the first disc's left edge to the last one's right: drawn as such
+    // runs, every pixel is written once instead of once a disc (the same
+    // pixels; a blended colour blends each pixel once either way).
+    auto halfat = [r](int32_t d) { return int32_t(std::sqrt(double(r * r - d * d)) + 0.5); };
+    if (y1 == y2) {
+        int32_t a = std::min(x1, x2), b = std::max(x1, x2);
+        for (int32_t d = -r + 1; d <= r - 1; d++) drawline(a - halfat(d), y1 + d, b + halfat(d), y1 + d);
+        return;
+    }
+    if (x1 == x2) {
+        int32_t a = std::min(y1, y2), b = std::max(y1, y2);
+        for (int32_t yy = a - r + 1; yy <= b + r - 1; yy++) {
+            int32_t d = yy < a ? a - yy : yy > b ? yy - b : 0;
+            drawline(x1 - halfat(d), yy, x1 + halfat(d), yy);
+        }
+        return;
+    }
     walk(x1, y1, x2, y2, [&](int32_t x, int32_t y) {
         if (!offsurface(s, int64_t(left) + x - r, int64_t(top) + y - r, int64_t(left) + x + r,
                         int64_t(top) + y + r))

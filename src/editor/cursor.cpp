@@ -93,7 +93,7 @@ void editor::stepline(bool down) {
         cursortoline(curcol, curline + 1);
         if (curline > firstline + viewrows - 1) firstline = curline - viewrows + 1;
     }
-    draw();
+    redraw();
 }
 
 int32_t editor::pointfor(int32_t c, int32_t* delta) const {

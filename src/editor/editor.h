@@ -178,6 +178,18 @@ public:
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;
+    // Draws again only the display rows whose look changed since the last
+    // draw or redraw (a typed-into row, the rows the cursor left and
+    // reached), and the first row when its top pixels are no longer what
+    // the editor left there (the input-method strip above shares a pixel
+    // row with it, and the first row's strokes reach into the strip); the whole view (draw) when the view itself
+    // changed: a scroll, a new layout or scale, the scroll thumb moved, the
+    // find line open. The picture left on the surface is the one draw would
+    // leave, so a key costs the rows it changed, here and in the presenter's
+    // comparison with the screen. Keys, characters and clicks draw with it.
+    void redraw();
+    // redraw draws the whole view every time, as a picture to compare with.
+    bool alwayswhole = false;
 
     // Lays the whole text out again from the region and the text. More than
     // 99,999 display lines do not fit: the last line then takes the rest.
@@ -335,6 +347,33 @@ private:
     void drawbackgrounds(int32_t r, int32_t q, int32_t end, int32_t lastcol);
     void drawfindline();
     int32_t findrows() const { return find.open ? 1 : 0; }
+    // What the last draw or redraw showed, so that redraw finds what
+    // changed: the view as a whole (rowlooks are meaningless when it
+    // differs) and a hash of everything drawrow reads for each row.
+    struct viewlook {
+        const surface* target = nullptr;
+        int32_t left = 0, top = 0, right = 0, bottom = 0, surfacewidth = 0, surfaceheight = 0;
+        int32_t cellw = 0, cellh = 0, pitch = 0, wrapcols = 0, viewrows = 0, firstline = 0;
+        int32_t dpi = 0, zoom = 0;
+        uint32_t textcolor = 0, rxcolor = 0;
+        int32_t thumb = 0;   // the scroll thumb's place; -1 none
+        bool coloured = false;
+        bool operator==(const viewlook& o) const;
+    };
+    static constexpr int32_t maxlookrows = 512;   // a taller view is drawn whole
+    viewlook lastlook;
+    bool shownvalid = false;        // lastlook and rowlooks describe the surface
+    uint64_t rowlooks[maxlookrows] = {};
+    viewlook currentlook() const;
+    uint64_t rowlook(int32_t r) const;
+    void noteshown();               // after a whole draw
+    // The pixels of the top of the view and just above it, as the last
+    // draw left them: others draw there too.
+    uint64_t showntop = 0;
+    uint64_t toplook() const;
+    void shownnow();                // after any draw
+    int32_t thumbplace() const;     // -1 when the text fits the view
+    void drawthumb(int32_t from, int32_t to);   // its pixel rows within [from, to)
 
     // The find line.
     bool shifted() const;

@@ -45,7 +45,7 @@ void editor::scrollfromzone(int32_t y) {
     scrolltoy(y);
     anchor = cursor;
     selecting = 0;
-    draw();
+    redraw();
 }
 
 bool editor::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
@@ -64,7 +64,7 @@ bool editor::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
         selecting = 0;
         if (!inside) return true;
         cursortocell(x / cw, y / pt);
-        draw();
+        redraw();
         return false;
     }
     if (type == eventmousemove) {
@@ -80,7 +80,7 @@ bool editor::mouse(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d) {
         }
         cursortocell(x / cw, y / pt);
         selecting = 1;
-        draw();
+        redraw();
         return false;
     }
     stepline(d <= 0);
@@ -99,24 +99,24 @@ bool editor::key(int32_t vk) {
         int32_t f = std::max(firstline - viewrows, 0);
         cursortoline(curcol, curline - firstline + f);
         firstline = f;
-        draw();
+        redraw();
         break;
     }
     case vknext:
         if (firstline + viewrows >= linecount) break;
         firstline += viewrows;
         cursortoline(curcol, curline + viewrows);
-        draw();
+        redraw();
         break;
     case vkend: {
         int32_t l = std::clamp(curline, 0, std::max(linecount - 1, 0));
         cursortoline(linestarts[l + 1] - linestarts[l] - 1, curline);
-        draw();
+        redraw();
         break;
     }
     case vkhome:
         cursortoline(0, curline);
-        draw();
+        redraw();
         break;
     case vkleft: {
         if (cursor == 0 || (cursor == 1 && text[1] == '\n')) break;
@@ -125,7 +125,7 @@ bool editor::key(int32_t vk) {
         if (q >= 0 && uint8_t(text[q]) >= 0x80) q--;
         if (q < 0) q = 0;
         cursortopos(q);
-        draw();
+        redraw();
         break;
     }
     case vkup:
@@ -140,7 +140,7 @@ bool editor::key(int32_t vk) {
         else if (at(p + 1) >= 0x80) q = p + 2 + (at(p + 2) == '\r' ? 1 : 0);
         else q = p + 1 + (at(p + 1) == '\r' ? 1 : 0);
         cursortopos(std::min(q, length));
-        draw();
+        redraw();
         break;
     }
     case vkdown:
@@ -148,7 +148,7 @@ bool editor::key(int32_t vk) {
         break;
     case vkdelete:
         deleteselection();
-        draw();
+        redraw();
         break;
     default:
         break;
@@ -186,12 +186,12 @@ void editor::enter() {
         removebytes(p, p + 2);
         relayoutfold();
         cursortopos(p);
-        draw();
+        redraw();
         showmessage(why);
         return;
     }
     cursortopos(p + 2);
-    draw();
+    redraw();
     if (length > sendfrom) {
         if (sendfunc && act == enteraction::astyped) sendtyped(text + sendfrom, length - sendfrom);
         sendfrom = length;
@@ -242,7 +242,7 @@ void editor::typebytes(const char* s, int32_t k) {
     }
     rxmarks[p] = 0;
     cursortopos(p + k);
-    draw();
+    redraw();
 }
 
 void editor::backspace() {
@@ -253,7 +253,7 @@ void editor::backspace() {
     removebytes(q, cursor);
     relayoutfold();
     cursortopos(q);
-    draw();
+    redraw();
 }
 
 bool editor::character(int32_t code) {
@@ -271,7 +271,7 @@ bool editor::character(int32_t code) {
     case charbackspace:
         if (cursor != anchor) {
             deleteselection();
-            draw();
+            redraw();
         } else {
             backspace();
         }
@@ -318,12 +318,12 @@ bool editor::button(int32_t type) {
     case buttonconnect:
         cursortopos(0);
         cursortoline(curcol, curline);
-        draw();
+        redraw();
         break;
     case buttondisconnect:
         cursortopos(length);
         cursortoline(curcol, curline);
-        draw();
+        redraw();
         break;
     default: break;
     }

@@ -156,17 +156,173 @@ void editor::draw() {
     onscreencount = visiblematches(onscreen, findshowncap);
     int32_t rows = std::min(viewrows, linecount - firstline);
     for (int32_t r = 0; r < rows; r++) drawrow(r);
-    if (linecount > viewrows) {
-        int32_t pos = int32_t(double(firstline) / double(linecount - viewrows) * double(bottom - top));
-        target->color = 0x6400FF00;
-        for (int32_t y = pos - px(15); y <= pos + pitch; y++) drawline(wrapcols * cellw, y, (wrapcols + 1) * cellw, y);
-    }
+    drawthumb(INT32_MIN, INT32_MAX);
     if (find.open) {
         if (find.counted != editcount) findnote();
         drawfindline();
     }
     target->penwidth = 0;
+    noteshown();
+    shownnow();
     showposition();
+}
+
+int32_t editor::thumbplace() const {
+    if (linecount <= viewrows) return -1;
+    return int32_t(double(firstline) / double(linecount - viewrows) * double(bottom - top));
+}
+
+void editor::drawthumb(int32_t from, int32_t to) {
+    int32_t pos = thumbplace();
+    if (pos < 0) return;
+    target->color = 0x6400FF00;
+    int32_t y0 = std::max(pos - px(15), from), y1 = std::min(pos + pitch, to - 1);
+    for (int32_t y = y0; y <= y1; y++) drawline(wrapcols * cellw, y, (wrapcols + 1) * cellw, y);
+}
+
+bool editor::viewlook::operator==(const viewlook& o) const {
+    return target == o.target && left == o.left && top == o.top && right == o.right && bottom == o.bottom &&
+           surfacewidth == o.surfacewidth && surfaceheight == o.surfaceheight && cellw == o.cellw &&
+           cellh == o.cellh && pitch == o.pitch && wrapcols == o.wrapcols && viewrows == o.viewrows &&
+           firstline == o.firstline && dpi == o.dpi && zoom == o.zoom && textcolor == o.textcolor &&
+           rxcolor == o.rxcolor && thumb == o.thumb && coloured == o.coloured;
+}
+
+editor::viewlook editor::currentlook() const {
+    viewlook v;
+    v.target = target;
+    v.left = left;
+    v.top = top;
+    v.right = right;
+    v.bottom = bottom;
+    v.surfacewidth = target ? target->width : 0;
+    v.surfaceheight = target ? target->height : 0;
+    v.cellw = cellw;
+    v.cellh = cellh;
+    v.pitch = pitch;
+    v.wrapcols = wrapcols;
+    v.viewrows = viewrows;
+    v.firstline = firstline;
+    v.dpi = target ? target->scale.dpi : 0;
+    v.zoom = target ? target->scale.zoom : 0;
+    v.textcolor = textcolor;
+    v.rxcolor = rxcolor;
+    v.thumb = thumbplace();
+    v.coloured = coloured;
+    return v;
+}
+
+namespace {
+uint64_t mix(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+} // namespace
+
+// Everything drawrow reads for row r while the find line is closed (no
+// match marks; a background comes from the byte's colour alone), walked as
+// drawrow walks it. Where a row's bytes begin in the text does not show, so
+// rows after an edit that only moved keep their look. 0: an empty row.
+uint64_t editor::rowlook(int32_t r) const {
+    int32_t i = r + firstline;
+    if (i < 0 || i >= linecount) return 0;
+    int32_t lo = std::min(cursor, anchor), hi = std::max(cursor, anchor);
+    int32_t q = linestarts[i], end = linestarts[i + 1];
+    int32_t lastcol = std::max(wrapcols + 4, cellw > 0 ? (target->width - left) / cellw + 2 : wrapcols + 4);
+    uint64_t h = 0x243F6A8885A308D3ull;
+    int32_t c = 0;
+    bool walkedout = true, rowmarked = false;
+    for (; q < end; q++) {
+        if (c > lastcol) {
+            walkedout = false;
+            break;
+        }
+        uint8_t b = uint8_t(text[q]);
+        bool sel = q >= lo && q <= hi && b != '\r';
+        rowmarked = rowmarked || sel;
+        h = mix(h, uint64_t(b) | uint64_t(rxmarks[q]) << 8 | uint64_t(byteflags[q] & byteflag::trail) << 16 |
+                       uint64_t(sel) << 24 | uint64_t(colours[q]) << 32);
+        if (b == '\t') c += 4;
+        else if (b == '\n') {
+            walkedout = false;
+            break;
+        } else if (b != '\r') c++;
+    }
+    // A character's first byte at the end of the row is drawn with the
+    // second, which may be the next row's.
+    if (end > linestarts[i] && end < length && uint8_t(text[end - 1]) >= 0x80 &&
+        !(byteflags[end - 1] & byteflag::trail))
+        h = mix(h, uint8_t(text[end]));
+    // The last line ends in the block that stands for the end of the text.
+    bool block = walkedout && end == length && i == linecount - 1;
+    bool blockmarked = block && (cursor == length || anchor == length);
+    rowmarked = rowmarked || blockmarked;
+    h = mix(h, uint64_t(block) | uint64_t(blockmarked) << 1);
+    // The cursor's cell is marked on a row with no other mark.
+    h = mix(h, uint64_t(uint32_t(r == curline - firstline && !rowmarked ? curcol : -1)));
+    return h ? h : 1;
+}
+
+void editor::shownnow() {
+    if (shownvalid) showntop = toplook();
+}
+
+void editor::noteshown() {
+    shownvalid = !find.open && viewrows <= maxlookrows && wrapcols <= markercols;
+    if (!shownvalid) return;
+    lastlook = currentlook();
+    for (int32_t r = 0; r < viewrows; r++) rowlooks[r] = rowlook(r);
+}
+
+void editor::redraw() {
+    uiguard guard(uilock());
+    if (!target) return;
+    if (!selecting) anchor = cursor;
+    if (alwayswhole || !shownvalid || find.open || viewrows > maxlookrows || wrapcols > markercols || !(currentlook() == lastlook)) {
+        draw();
+        return;
+    }
+    onscreencount = 0;
+    // Row r draws within [r * pitch - up, (r + 1) * pitch - up): its strokes
+    // reach up by half a pen above the cell and far less than the gap below
+    // it. That band is its own, so a row is drawn again over white without
+    // its neighbours; the first begins at the view's top, as draw's fill.
+    int32_t up = (strokewidth(2 * cellw, cellh) - 1) / 2;
+    int32_t rows = std::min(viewrows, linecount - firstline);
+    int32_t w = right - left;
+    bool topchanged = toplook() != showntop, topdrawn = false;
+    for (int32_t r = 0; r < viewrows; r++) {
+        uint64_t look = rowlook(r);
+        if (look == rowlooks[r] && (r > 0 || !topchanged)) continue;
+        topdrawn = topdrawn || r == 0;
+        rowlooks[r] = look;
+        int32_t from = r == 0 ? 0 : r * pitch - up, to = (r + 1) * pitch - up;
+        target->color = 0xFFFFFFFF;
+        for (int32_t y = std::max(from, -top), end = std::min(to, target->height - top); y < end; y++)
+            drawline(0, y, w, y);
+        if (r < rows) drawrow(r);
+        drawthumb(from, to);
+    }
+    target->penwidth = 0;
+    // Later rows' bands begin below the pixels toplook reads.
+    if (topdrawn) shownnow();
+    showposition();
+}
+
+uint64_t editor::toplook() const {
+    const surface* s = target;
+    int32_t up = (strokewidth(2 * cellw, cellh) - 1) / 2;
+    // The strip's frame ends on the view's first pixel row; a few more
+    // rows leave room for a wider frame.
+    int32_t y0 = std::max(top - up, 0), y1 = std::min(top + 2 * s->scale.line() + 1, s->height);
+    int32_t x0 = std::max(left, 0), x1 = std::min(right + 1, s->width);
+    uint64_t h = 0x13198A2E03707344ull;
+    for (int32_t y = y0; y < y1; y++) {
+        const uint32_t* p = s->rows[y];
+        for (int32_t x = x0; x + 1 < x1; x += 2) h = mix(h, uint64_t(p[x]) << 32 | p[x + 1]);
+        if ((x1 - x0) & 1) h = mix(h, p[x1 - 1]);
+    }
+    return h;
 }
 
 void editor::drawrow(int32_t r) {

@@ -303,3 +303,37 @@ TEST(font, IndexGivesTheSameGlyphAsTheWalk) {
     EXPECT_EQ(fontindex(0xA1A1), -1);
 }
 } // namespace
+
+// A level or upright thick line is drawn as runs, row by row: the pixels
+// must be those of a disc at every point of its walk, for every pen, in an
+// opaque and a blended colour, on the surface and partly off it.
+TEST_F(drawtest, LevelAndUprightThickLinesEqualTheirDiscs) {
+    struct run {
+        int32_t x1, y1, x2, y2;
+    };
+    const run runs[] = {{3, 10, 30, 10}, {30, 12, 3, 12}, {-9, 2, 50, 2},  {12, 4, 12, 33}, {20, 35, 20, -8},
+                        {38, 5, 38, 30}, {-2, 0, -2, 39}, {5, 39, 45, 39}, {7, 7, 7, 7}};
+    surface want;
+    for (uint32_t colour : {0xFF3366CCu, 0x640000FFu})
+        for (int pen : {0, 1, 2, 3, 4, 5, 8, 11})
+            for (const run& k : runs) {
+                SCOPED_TRACE(::testing::Message() << "pen " << pen << " colour " << std::hex << colour << std::dec
+                                                  << " from " << k.x1 << "," << k.y1 << " to " << k.x2 << "," << k.y2);
+                s.resize(40, 40);
+                want.resize(40, 40);
+                region w{0, 0, 39, 39, &want};
+                for (surface* t : {&s, &want}) {
+                    t->penwidth = pen;
+                    t->color = colour;
+                }
+                v.drawthickline(k.x1, k.y1, k.x2, k.y2);
+                int32_t steps = std::max(std::abs(k.x2 - k.x1), std::abs(k.y2 - k.y1));
+                for (int32_t i = 0; i <= steps; i++) {
+                    int32_t x = k.x1 + (k.x2 > k.x1 ? i : k.x2 < k.x1 ? -i : 0);
+                    int32_t y = k.y1 + (k.y2 > k.y1 ? i : k.y2 < k.y1 ? -i : 0);
+                    w.drawdisc(x, y);
+                }
+                for (int y = 0; y < 40; y++)
+                    for (int x = 0; x < 40; x++) ASSERT_EQ(s.rows[y][x], want.rows[y][x]) << x << "," << y;
+            }
+}

@@ -80,6 +80,11 @@ void rightshift(teststart& t) {
     t.win().onkeydown(vkshift, 1, rightshiftflags, 0);
     t.win().onkeyup(vkshift, 1, 0xC036, 0);
 }
+void shifted(teststart& t, int32_t vk) {
+    t.desktop.lshift = true;
+    key(t, vk);
+    t.desktop.lshift = false;
+}
 void receive(teststart& t, int lines) {
     std::string s;
     for (int i = 0; i < lines; i++)
@@ -156,6 +161,118 @@ void screenfromchanges(bool byhash) {
 
 TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) { screenfromchanges(false); }
 TEST(presentdamage, ScreenFromHashedBandsEqualsTheWholeSurface) { screenfromchanges(true); }
+
+// A key costs the rows it changed: the editor draws again only the display
+// rows whose look changed (and its first when the input-method strip drew
+// over the pixel row they share), and the picture equals the one a whole
+// draw would leave. A twin window gets the same input and draws its editor
+// whole every time; its pictures before and after a step say which rows
+// changed. At 96 dpi, on a
+// 2x screen, and at text sizes where the strokes reach above their cells.
+TEST(presentdamage, KeyDrawsOnlyTheRowsItChanged) {
+    struct keystep {
+        const char* what;
+        std::function<void(teststart&)> run;
+        bool whole;   // the view moves: any row may be drawn
+    };
+    const std::vector<keystep> steps = {
+        {"one key", [](teststart& t) { chars(t, "x"); }, false},
+        {"a two-byte character", [](teststart& t) { chars(t, "中"); }, false},
+        {"backspace", [](teststart& t) { key(t, vkback); }, false},
+        {"left", [](teststart& t) { key(t, vkleft); }, false},
+        {"left again", [](teststart& t) { key(t, vkleft); }, false},
+        {"up", [](teststart& t) { key(t, vkup); }, false},
+        {"home", [](teststart& t) { key(t, vkhome); }, false},
+        {"right", [](teststart& t) { key(t, vkright); }, false},
+        {"down", [](teststart& t) { key(t, vkdown); }, false},
+        {"end", [](teststart& t) { key(t, vkend); }, false},
+        {"keys that wrap the line",
+         [](teststart& t) {
+             for (int i = 0; i < 12; i++) chars(t, "wrap ");
+         },
+         true},
+        {"a key after the wrap", [](teststart& t) { chars(t, "q"); }, false},
+        {"left with left shift", [](teststart& t) { shifted(t, vkleft); }, false},
+        {"again", [](teststart& t) { shifted(t, vkleft); }, false},
+        {"up with left shift", [](teststart& t) { shifted(t, vkup); }, false},
+        {"selection ends", [](teststart& t) { key(t, vkright); }, false},
+        {"click into the text",
+         [](teststart& t) { t.win().onlbuttondown(t.edit().px(100), t.edit().top + t.edit().pitch * 2 + 3, 1); },
+         false},
+        {"enter", [](teststart& t) { key(t, vkreturn); }, false},
+        {"typed after enter", [](teststart& t) { chars(t, "a"); }, false},
+        {"a tab", [](teststart& t) { chars(t, "\t"); }, false},
+        {"input method on", [](teststart& t) { rightshift(t); }, false},
+        {"its letters", [](teststart& t) { chars(t, "zhong"); }, false},
+        {"a candidate chosen", [](teststart& t) { chars(t, "1"); }, false},
+        {"input method off", [](teststart& t) { rightshift(t); }, false},
+        {"a key after it", [](teststart& t) { chars(t, "k"); }, false},
+        {"received line", [](teststart& t) { receive(t, 1); }, true},
+        {"a key after it", [](teststart& t) { chars(t, "z"); }, false},
+        {"nothing", [](teststart&) {}, false},
+    };
+    struct size {
+        scale sc;
+        int w, h;
+    };
+    const size sizes[] = {{{96, 100}, 850, 578}, {{192, 100}, 1700, 1156}, {{96, 300}, 1200, 1000},
+                          {{192, 75}, 1700, 1156}, {{144, 200}, 1400, 1300}};
+    for (const size& z : sizes) {
+        std::string at = std::to_string(z.sc.dpi) + " dpi, " + std::to_string(z.sc.zoom) + " %: ";
+        teststart main(z.w, z.h, z.sc), twin(z.w, z.h, z.sc);
+        twin.edit().alwayswhole = true;
+        for (teststart* t : {&main, &twin}) {
+            t->edit().enabled = 1;
+            receive(*t, 60);
+            chars(*t, "typed");
+            t->win().flushpending();
+            t->edit().draw();
+        }
+        editor& e = main.edit();
+        ASSERT_GT(e.viewrows, 2) << at;
+        surface &s = main.win().surface, &full = twin.win().surface;
+        int32_t top = e.top, up = (strokewidth(2 * e.cellw, e.cellh) - 1) / 2;
+        auto picture = [&](const surface& p) {
+            return std::vector<uint32_t>(p.pixels + size_t(top) * size_t(p.width), p.pixels + size_t(p.width) * size_t(p.height));
+        };
+        display screen(main.win(), true);
+        screen.present();
+        for (const keystep& k : steps) {
+            std::vector<uint32_t> before = picture(full);
+            screen.present();   // drawn rows start afresh
+            int32_t firstbefore = e.firstline, linesbefore = e.linecount;
+            k.run(main);
+            main.win().flushpending();
+            k.run(twin);
+            twin.win().flushpending();
+            std::vector<uint32_t> after = picture(full);
+            ASSERT_EQ(s.width, full.width);
+            EXPECT_TRUE(picture(s) == after) << at << k.what;
+            // Unless the view moved (a scroll, a line more for the thumb).
+            bool still = !k.whole && e.firstline == firstbefore && e.linecount == linesbefore;
+            if (still) {
+                // The editor rows drawn (below the first) are rows whose pixels changed.
+                for (int32_t y = top + e.pitch; y < s.height; y++) {
+                    if (!s.drawnrows[y]) continue;
+                    int32_t r = (y - top + up) / e.pitch;
+                    int32_t from = top + r * e.pitch - up, to = std::min(from + e.pitch, s.height);
+                    bool changed = false;
+                    for (int32_t yy = from; yy < to && !changed; yy++)
+                        changed = !std::equal(before.begin() + size_t(yy - top) * size_t(s.width),
+                                              before.begin() + size_t(yy - top + 1) * size_t(s.width),
+                                              after.begin() + size_t(yy - top) * size_t(s.width));
+                    EXPECT_TRUE(changed) << at << k.what << ": row " << r << " drawn, unchanged";
+                    if (!changed) break;
+                }
+            }
+            screen.present();
+            EXPECT_EQ(screen.differing(), 0u) << at << k.what;
+            if (still) {
+                EXPECT_LT(screen.area * 10, int64_t(screen.w) * screen.h) << at << k.what;
+            }
+        }
+    }
+}
 
 // takedamage on a bare surface: what is compared, what comes back.
 TEST(presentdamage, RectanglesCoverExactlyWhatChanged) {
