@@ -20,6 +20,7 @@ LUMI_BINARY_DIR=$winout
 EXE="$winout/lumi.exe"
 E2E_SCREEN=2560x1600x24
 source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/winlib.sh"
 
 for tool in wine wineserver xdotool xwininfo import convert compare; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/install-deps.sh)" >&2; exit 1; }
@@ -70,20 +71,8 @@ for dpi in 144 192; do
 
   setdpi "$dpi"
   mkdir -p "win$dpi"
-  (cd "win$dpi" && exec $E2E_TIED wine "$EXE") >"win$dpi.out" 2>"win$dpi.err" &
-  WIN_PID=$!
-  LUMI_WID=""
-  win_window() {
-    kill -0 "$WIN_PID" 2>/dev/null || e2e_fail "lumi.exe ended at start: $(cat "win$dpi.err")"
-    LUMI_WID=$(xdotool search --onlyvisible --name '^lumi串口工具$' 2>/dev/null | head -1)
-    [ -n "$LUMI_WID" ]
-  }
-  e2e_until 60 win_window || e2e_fail "no lumi.exe window at $dpi dpi"
-  # Without a window manager, Wine's X window is the client area itself.
-  geo=$(xwininfo -id "$LUMI_WID")
-  LUMI_X0=$(echo "$geo" | awk '/Absolute upper-left X/ {print $4}')
-  LUMI_Y0=$(echo "$geo" | awk '/Absolute upper-left Y/ {print $4}')
-  size=$(echo "$geo" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')
+  wine_lumi_start "win$dpi"
+  size=$LUMI_SIZE
   [ "$size" = "${w}x$h" ] || e2e_fail "at $dpi dpi lumi.exe's client area is $size, not ${w}x$h"
   e2e_until 60 lumi_pixel_is 0 0 FFFF00 || e2e_fail "lumi.exe's window shows no picture at $dpi dpi"
   e2e_log "lumi.exe at $dpi dpi: $size at $LUMI_X0,$LUMI_Y0"

@@ -17,6 +17,7 @@ winout=$(cd "$1" && pwd) || exit 2
 LUMI_BINARY_DIR=$winout
 EXE="$winout/lumi.exe"
 source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/winlib.sh"
 for tool in wine xdotool xwininfo import python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/install-deps.sh)" >&2; exit 1; }
 done
@@ -85,18 +86,7 @@ ln -sfn "$(cat slave.name)" "$COM7"
 mkdir -p win
 printf 'COM7 115200 hex eol=lf\r\n' >win/lumi.txt
 wineserver -w
-(cd win && exec $E2E_TIED wine "$EXE") >win.out 2>win.err &
-WIN_PID=$!
-win_window() {
-  kill -0 "$WIN_PID" 2>/dev/null || e2e_fail "lumi.exe ended at start: $(cat win.err)"
-  LUMI_WID=$(xdotool search --onlyvisible --name '^lumi串口工具$' 2>/dev/null | head -1)
-  [ -n "$LUMI_WID" ]
-}
-e2e_until 60 win_window || e2e_fail "no lumi.exe window"
-# Without a window manager, Wine's X window is the client area itself.
-geo=$(xwininfo -id "$LUMI_WID")
-LUMI_X0=$(echo "$geo" | awk '/Absolute upper-left X/ {print $4}')
-LUMI_Y0=$(echo "$geo" | awk '/Absolute upper-left Y/ {print $4}')
+wine_lumi_start win
 e2e_until 60 lumi_pixel_is 0 0 FFFF00 || e2e_fail "lumi.exe's window shows no picture"
 
 # The system menu: the keyboard reaches a Wine window after a click.

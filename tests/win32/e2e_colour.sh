@@ -21,6 +21,7 @@ LUMI_BIN="$linuxout/lumi"        # lib.sh looks for it; lumi.exe is what runs
 LUMI_BINARY_DIR=$winout          # where lib.sh keeps the artifacts of a failure
 EXE="$winout/lumi.exe"
 source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/winlib.sh"
 
 [ -f "$EXE" ] || { echo "missing $EXE" >&2; exit 1; }
 for tool in wine xdotool xwininfo import convert python3; do
@@ -72,20 +73,7 @@ mkdir -p win
 printf 'COM7 115200 log=capture.bin\r\n' >win/lumi.txt
 wineserver -w
 wineserver >wineserver.log 2>&1 && SERVER_UP=1
-(cd win && exec $E2E_TIED wine "$EXE") >win.out 2>win.err &
-WIN_PID=$!
-
-LUMI_WID=""
-win_window() {
-  kill -0 "$WIN_PID" 2>/dev/null || e2e_fail "lumi.exe ended at start: $(cat win.err)"
-  LUMI_WID=$(xdotool search --onlyvisible --name '^lumi串口工具$' 2>/dev/null | head -1)
-  [ -n "$LUMI_WID" ]
-}
-e2e_until 60 win_window || e2e_fail "no lumi.exe window"
-# Without a window manager, Wine's X window is the client area itself.
-geo=$(xwininfo -id "$LUMI_WID")
-LUMI_X0=$(echo "$geo" | awk '/Absolute upper-left X/ {print $4}')
-LUMI_Y0=$(echo "$geo" | awk '/Absolute upper-left Y/ {print $4}')
+wine_lumi_start win
 e2e_until 60 lumi_pixel_is 0 0 FFFF00 || e2e_fail "lumi.exe's window shows no picture"
 e2e_log "lumi.exe window $LUMI_WID at $LUMI_X0,$LUMI_Y0 on $DISPLAY"
 

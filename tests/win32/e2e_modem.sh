@@ -19,6 +19,7 @@ LUMI_BINARY_DIR=$winout          # where lib.sh keeps the artifacts of a failure
 EXE="$winout/lumi.exe"
 SHIM="$linuxout/libkeepoutput.so"
 source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/winlib.sh"
 
 for tool in wine xdotool xwininfo import convert python3 rb sb; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/install-deps.sh)" >&2; exit 1; }
@@ -67,19 +68,7 @@ head -c 90001 /dev/urandom >src/get.bin
 
 wineserver -w
 wineserver >wineserver.log 2>&1 && SERVER_UP=1
-(cd win && exec $E2E_TIED wine "$EXE") >win.out 2>win.err &
-WIN_PID=$!
-
-LUMI_WID=""
-win_window() {
-  kill -0 "$WIN_PID" 2>/dev/null || e2e_fail "lumi.exe ended at start: $(cat win.err)"
-  LUMI_WID=$(xdotool search --onlyvisible --name '^lumi串口工具$' 2>/dev/null | head -1)
-  [ -n "$LUMI_WID" ]
-}
-e2e_until 60 win_window || e2e_fail "no lumi.exe window"
-geo=$(xwininfo -id "$LUMI_WID")
-LUMI_X0=$(echo "$geo" | awk '/Absolute upper-left X/ {print $4}')
-LUMI_Y0=$(echo "$geo" | awk '/Absolute upper-left Y/ {print $4}')
+wine_lumi_start win
 e2e_until 60 lumi_pixel_is 0 0 FFFF00 || e2e_fail "lumi.exe's window shows no picture"
 
 # "连接"; a first open that Wine refuses now and then is tried once more, as
