@@ -90,7 +90,8 @@ lumi_key F10
 menu_open() { xsearch --onlyvisible --pid "$LUMI_PID" --class lumi | grep -v "^$LUMI_WID\$" | grep -q .; }
 e2e_until "$E2E_TIMEOUT" menu_open || e2e_fail "F10 did not open the window's menu"
 xdotool key z
-sleep 0.3
+submenu_open() { [ "$(xsearch --onlyvisible --pid "$LUMI_PID" --class lumi | grep -vc "^$LUMI_WID\$")" -ge 2 ]; }
+e2e_until "$E2E_TIMEOUT" submenu_open || e2e_fail "z did not open 文字大小"
 for _ in 1 2 3 4 5 6 7 8 9 10; do xdotool key Down; done   # from 放大 to 200%
 lumi_shot zoommenu >/dev/null
 xdotool key Return
