@@ -7,7 +7,9 @@
 //
 // Nothing is lost to the ring: when it is full the reader stops reading, and
 // the line's own buffers and flow control hold the rest, as they do for any
-// slow reader.
+// slow reader. It holds what a flood brings while the serial thread pauses
+// between batches or waits for the window to finish a frame (2 MB: over
+// 10 ms at the rate of a pseudo-terminal, seconds at any real line's).
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -15,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-constexpr int32_t ringcapacity = 262144;   // bytes read and not yet taken
+constexpr int32_t ringcapacity = 2097152;  // bytes read and not yet taken
 constexpr int32_t readpiece = 4096;        // one read asks for at most this (a tty's own buffer)
 
 class portreader {

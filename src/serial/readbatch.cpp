@@ -74,6 +74,17 @@ constexpr int32_t takemax = 65536;       // one take from the reader brings at m
 constexpr int32_t readbatch = 65536;     // bytes taken before the processing runs once
 constexpr int firstwaitms = 325;         // a silent line: one take waits this long
 constexpr int gapwaitms = 5;             // gap that ends a batch while fewer than readunit came
+// A batch of at least floodbatch bytes means the line is flooding: the
+// thread then pauses floodpauseus before its next take, so that the reader
+// fills its ring undisturbed and the next take finds a large batch. Taking
+// each of the reader's 4 KB pieces the moment it lands costs a wake-up and
+// a handover of the ring's lock per piece, and on a small machine that
+// ping-pong, not the handling of the bytes, set the pace of a flood (a
+// reader alone drained a pty at 1.6x the rate it reached while handing each
+// piece on). The ring holds more than a pause brings at any line's speed; a
+// slow line never brings a batch this large.
+constexpr int32_t floodbatch = 4096;
+constexpr auto floodpause = std::chrono::microseconds(500);
 
 // Takes what the reader has read into the buffer at rxfill, then compacts as
 // the buffer's thresholds say. Answers what the reader's take answered.
@@ -179,5 +190,6 @@ bool connection::onidle(int32_t) {
     if (receivetap* t = tap.load(std::memory_order_acquire)) t->idle();
     if (gone) portlost(gen);
     else if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(10));   // a failing line is not read in a tight loop
+    else if (got >= floodbatch) std::this_thread::sleep_for(floodpause);
     return true;
 }

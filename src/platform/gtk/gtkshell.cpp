@@ -25,6 +25,7 @@
 #include "draw/damage.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <gtk/gtk.h>
 #include <thread>
@@ -75,6 +76,51 @@ void takechanges(damagelist& out) {
     if (show.takeready()) takedamage(show.win->surface, shown, out);
 }
 
+// The picture handed to the display: an image of the surface's size made
+// like the window (on X11 in memory shared with the server), kept from one
+// paint to the next. Painting lumi's pixels straight from the surface made
+// cairo copy them into shared memory it took from a pool of its own, and
+// the first large pictures of a flood each reached pages of that pool
+// nobody had touched: some 900 page faults, lumi's and the server's, and
+// 10 to 20 ms of both cores on a virtual machine, at the start of every
+// burst. This image's pages are touched once, when it is made.
+cairo_surface_t* screenimage = nullptr;
+
+// The screen image for a surface of w x h device pixels: made (or made
+// again after a resize) at that size; null when the window cannot make one.
+cairo_surface_t* screenimagefor(int32_t w, int32_t h) {
+    if (screenimage && cairo_image_surface_get_width(screenimage) == w &&
+        cairo_image_surface_get_height(screenimage) == h)
+        return screenimage;
+    if (screenimage) cairo_surface_destroy(screenimage);
+    screenimage = nullptr;
+    GdkWindow* win = area ? gtk_widget_get_window(area) : nullptr;
+    if (!win) return nullptr;
+    cairo_surface_t* made = gdk_window_create_similar_image_surface(win, CAIRO_FORMAT_RGB24, w, h, devicescale);
+    if (cairo_surface_status(made) != CAIRO_STATUS_SUCCESS || cairo_image_surface_get_width(made) != w ||
+        cairo_image_surface_get_height(made) != h) {
+        cairo_surface_destroy(made);
+        return nullptr;
+    }
+    screenimage = made;
+    return screenimage;
+}
+
+// Copies the part of the surface inside the rectangle (device pixels) into
+// the screen image. Caller holds the ui lock and has flushed the image.
+void copytoimage(const surface& s, cairo_surface_t* image, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, s.width);
+    y1 = std::min(y1, s.height);
+    if (x0 >= x1 || y0 >= y1) return;
+    unsigned char* data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
+    for (int32_t y = y0; y < y1; y++)
+        std::memcpy(data + size_t(y) * size_t(stride) + size_t(x0) * 4, s.rows[y] + x0, size_t(x1 - x0) * 4);
+    cairo_surface_mark_dirty_rectangle(image, x0, y0, x1 - x0, y1 - y0);
+}
+
 // Copies the surface into a cairo context whose origin is the area's
 // corner, within the context's clip. RGB24 reads each 32-bit pixel as
 // 0xXXRRGGBB in native order, the surface's 0xAARRGGBB with the alpha byte
@@ -84,8 +130,30 @@ void paintsurface(cairo_t* cr) {
     if (show.win->busy || !s.pixels || s.width <= 0 || s.height <= 0 ||
         cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, s.width) != s.width * 4)
         return;
-    cairo_surface_t* image = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(s.pixels), CAIRO_FORMAT_RGB24, s.width, s.height, s.width * 4);
+    cairo_surface_t* image = screenimagefor(s.width, s.height);
+    bool own = image == nullptr;
+    if (own) {
+        image = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(s.pixels), CAIRO_FORMAT_RGB24,
+                                                    s.width, s.height, s.width * 4);
+    } else {
+        // Waits, if it must, until the server has read the last picture
+        // from the image before it is written again.
+        cairo_surface_flush(image);
+        cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+        if (clip->status == CAIRO_STATUS_SUCCESS) {
+            for (int i = 0; i < clip->num_rectangles; i++) {
+                // The clip is in the context's units, whose origin is the
+                // area's corner, as the image's is.
+                const cairo_rectangle_t& c = clip->rectangles[i];
+                int k = devicescale;
+                copytoimage(s, image, int32_t(std::floor(c.x * k)), int32_t(std::floor(c.y * k)),
+                            int32_t(std::ceil((c.x + c.width) * k)), int32_t(std::ceil((c.y + c.height) * k)));
+            }
+        } else {
+            copytoimage(s, image, 0, 0, s.width, s.height);
+        }
+        cairo_rectangle_list_destroy(clip);
+    }
     // The surface's pixels are device pixels: one of them lands on one of
     // the window's, whatever GTK's unit is.
     cairo_surface_set_device_scale(image, devicescale, devicescale);
@@ -94,10 +162,12 @@ void paintsurface(cairo_t* cr) {
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
     cairo_rectangle(cr, 0, 0, double(s.width) / devicescale, double(s.height) / devicescale);
     cairo_fill(cr);
-    // Nothing of cairo's may keep reading the pixels after the lock is let go.
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_surface_finish(image);
-    cairo_surface_destroy(image);
+    if (own) {
+        // Nothing of cairo's may keep reading the pixels after the lock is let go.
+        cairo_surface_finish(image);
+        cairo_surface_destroy(image);
+    }
 }
 
 // A changed rectangle of the surface (device pixels) in GTK's units,
