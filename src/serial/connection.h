@@ -120,6 +120,7 @@ public:
     std::atomic<bool> quitting{false};    // the owner is going: the thread ends
     std::thread thread;                   // started by the first connect
     std::chrono::steady_clock::time_point lastbytes;   // when the line last brought bytes; the thread's own
+    bool flooding = false;   // the last batch was a flood's: the next take waits for a large one; the thread's own
     writer out;                           // typed lines and replies, on a thread of its own
     std::thread controlthread;            // a reset or a break under way (serial/controls.cpp)
     std::atomic<bool> controlbusy{false}; // set until that thread has reported

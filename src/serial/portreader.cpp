@@ -54,14 +54,18 @@ void portreader::stop() {
     failed = false;
 }
 
-long portreader::take(char* buf, size_t n, int waitms) {
+long portreader::take(char* buf, size_t n, int waitms, int32_t atleast) {
     std::unique_lock<std::mutex> lk(m);
     uint32_t g = generation;
+    int32_t need = std::max<int32_t>(1, std::min<int32_t>(atleast, ringcapacity));
     // A stopped reader (or one whose device went away) brings nothing more:
     // there is nothing to wait for.
-    if (used == 0 && !failed && waitms > 0 && fd >= 0 && !nudged)
-        changed.wait_for(lk, std::chrono::milliseconds(waitms),
-                         [&] { return used > 0 || failed || generation != g || nudged; });
+    auto enough = [&] { return used >= need || (used > 0 && dry) || failed || generation != g || nudged; };
+    if (!enough() && waitms > 0 && fd >= 0) {
+        waitingfor = need;
+        changed.wait_for(lk, std::chrono::milliseconds(waitms), enough);
+        waitingfor = 0;
+    }
     if (nudged) {
         nudged = false;
         return 0;
@@ -109,7 +113,18 @@ void portreader::run() {
         // What is waiting is taken at once; only an empty line is waited for
         // (a poll before every read would double the system calls).
         long got = serialread(f, ring + tail, want, 0, -1);
-        if (got == 0) got = serialread(f, ring + tail, want, -1, wake);
+        if (got == 0) {
+            // The line has run dry for now: a take waiting for a large batch
+            // gets what there is.
+            lk.lock();
+            dry = true;
+            if (waitingfor > 0 && used > 0) changed.notify_all();
+            lk.unlock();
+            got = serialread(f, ring + tail, want, -1, wake);
+            lk.lock();
+            dry = false;
+            lk.unlock();
+        }
         int err = got < 0 ? serialerrno() : 0;
         bool gone = got < 0 && serialgone();
         lk.lock();
@@ -120,7 +135,9 @@ void portreader::run() {
         }
         if (got > 0) {
             used += int32_t(got);
-            changed.notify_all();
+            // Only a take whose wait this ends is woken: one per read would
+            // cost a wake-up for every 4 KB of a flood.
+            if (waitingfor > 0 && used >= waitingfor) changed.notify_all();
         } else if (got < 0) {
             failed = true;
             pendingerr = err;

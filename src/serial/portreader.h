@@ -7,9 +7,8 @@
 //
 // Nothing is lost to the ring: when it is full the reader stops reading, and
 // the line's own buffers and flow control hold the rest, as they do for any
-// slow reader. It holds what a flood brings while the serial thread pauses
-// between batches or waits for the window to finish a frame (2 MB: over
-// 10 ms at the rate of a pseudo-terminal, seconds at any real line's).
+// slow reader. It holds several of the large batches a flood is taken in
+// (serial/readbatch.cpp); a larger ring measured no faster.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -17,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-constexpr int32_t ringcapacity = 2097152;  // bytes read and not yet taken
+constexpr int32_t ringcapacity = 262144;  // bytes read and not yet taken
 constexpr int32_t readpiece = 4096;        // one read asks for at most this (a tty's own buffer)
 
 class portreader {
@@ -39,7 +38,11 @@ public:
     // when nothing came in time or the reading stopped, -1 when a read failed: failerr and failgone say how
     // (errno-style code; the device is gone). A failure is answered once,
     // after every byte read before it.
-    long take(char* buf, size_t n, int waitms);
+    // With atleast > 1 the wait goes on until that many bytes are there, or
+    // the line has run dry (the reader waits for it) with some there, or
+    // waitms has passed: during a flood one take then brings a large batch
+    // instead of each read of the line as it lands.
+    long take(char* buf, size_t n, int waitms, int32_t atleast = 1);
     // The take waiting now, or else the next one, answers 0 at once and
     // takes nothing: the bytes are for whoever takes next (the line has just
     // been handed to a transfer).
@@ -57,6 +60,8 @@ private:
     int fd = -1;                       // the descriptor being read; -1 none
     uint32_t generation = 0;           // counts starts and stops
     bool reading = false;              // the thread is in a read of fd
+    bool dry = false;                  // the thread waits for the line to bring bytes
+    int32_t waitingfor = 0;            // bytes a waiting take wants; 0: no take waits
     bool failed = false;               // a failure waits to be taken
     bool nudged = false;               // the next take answers 0 at once
     int pendingerr = 0;

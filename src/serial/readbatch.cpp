@@ -74,29 +74,30 @@ constexpr int32_t takemax = 65536;       // one take from the reader brings at m
 constexpr int32_t readbatch = 65536;     // bytes taken before the processing runs once
 constexpr int firstwaitms = 325;         // a silent line: one take waits this long
 constexpr int gapwaitms = 5;             // gap that ends a batch while fewer than readunit came
-// A batch of at least floodbatch bytes means the line is flooding: the
-// thread then pauses floodpauseus before its next take, so that the reader
-// fills its ring undisturbed and the next take finds a large batch. Taking
-// each of the reader's 4 KB pieces the moment it lands costs a wake-up and
-// a handover of the ring's lock per piece, and on a small machine that
-// ping-pong, not the handling of the bytes, set the pace of a flood (a
-// reader alone drained a pty at 1.6x the rate it reached while handing each
-// piece on). The ring holds more than a pause brings at any line's speed; a
-// slow line never brings a batch this large.
+// A batch of at least floodbatch bytes means the line is flooding: the next
+// take then waits for floodtake bytes (or the line to run dry, or
+// floodwaitms), so that the reader fills its ring undisturbed and one take
+// brings a large batch. Taking each of the reader's 4 KB pieces the moment
+// it lands costs a wake-up and a handover of the ring's lock per piece, and
+// on a small machine that ping-pong, not the handling of the bytes, set the
+// pace of a flood (a reader alone drained a pty at 1.6x the rate it reached
+// while handing each piece on). A slow line runs dry between its reads, so
+// its bytes are taken as soon as they are read, as before.
 constexpr int32_t floodbatch = 4096;
-constexpr auto floodpause = std::chrono::microseconds(500);
+constexpr int32_t floodtake = 65536;
+constexpr int floodwaitms = 5;
 
 // Takes what the reader has read into the buffer at rxfill, then compacts as
 // the buffer's thresholds say. Answers what the reader's take answered.
 // readlock held.
-long readinto(connection* s, int waitms) {
+long readinto(connection* s, int waitms, int32_t atleast = 1) {
     // Everything taken so far has been handed on: the next bytes go to the
     // front again, so that a stream keeps to the first pages of the buffer
     // (backed at the connect) instead of walking through all of it.
     if (s->rxused == s->rxfill) s->rxfill = s->rxused = 0;
     int32_t room = rxcapacity - s->rxfill;
     int32_t want = room < takemax ? room : takemax;
-    long n = s->reader.take(s->rxbuf + s->rxfill, size_t(want), waitms);
+    long n = s->reader.take(s->rxbuf + s->rxfill, size_t(want), waitms, atleast);
     if (n <= 0) return n;
     // The capture log sees every byte before a compaction may drop any.
     if (receivetap* t = s->tap.load(std::memory_order_acquire)) t->read(s->rxbuf + s->rxfill, int32_t(n));
@@ -173,7 +174,8 @@ bool connection::onidle(int32_t) {
         // The first bytes may be long in coming; then the batch goes on while
         // bytes follow within a few milliseconds, up to the read unit; and
         // whatever more the reader already has is taken at once, up to a batch.
-        long n = readinto(this, firstwaitms);
+        long n = flooding ? readinto(this, floodwaitms, floodtake) : 0;
+        if (n == 0) n = readinto(this, firstwaitms);
         if (n > 0) {
             got += int32_t(n);
             while (got < readunit && (n = readinto(this, gapwaitms)) > 0) got += int32_t(n);
@@ -184,12 +186,12 @@ bool connection::onidle(int32_t) {
             else failed = true;
         }
     }
+    flooding = got >= floodbatch;
     if (got > 0) lastbytes = std::chrono::steady_clock::now();
     if (got > 0 && processing) processing(this, uint32_t(got));
     else if (got == 0 && !gone && !failed && processing == processreceived) releaseheld(this);
     if (receivetap* t = tap.load(std::memory_order_acquire)) t->idle();
     if (gone) portlost(gen);
     else if (failed) std::this_thread::sleep_for(std::chrono::milliseconds(10));   // a failing line is not read in a tight loop
-    else if (got >= floodbatch) std::this_thread::sleep_for(floodpause);
     return true;
 }
