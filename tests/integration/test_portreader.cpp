@@ -54,6 +54,35 @@ TEST_F(portreadertest, AFullRingHoldsTheLineBackAndNothingIsLost) {
     EXPECT_TRUE(got == sent);
 }
 
+// A take that waits for a large batch during a flood gets the bytes of a
+// line that has gone quiet at once, not after its wait: a flood's last
+// lines must not wait for bytes that are not coming. Every byte of a long
+// stream taken in large batches arrives, in order.
+TEST_F(portreadertest, ALargeBatchTakeEndsWhenTheLineRunsDry) {
+    ASSERT_TRUE(writeall(pty.master, "tail of a flood\r\n"));
+    char buf[65536];
+    auto t0 = std::chrono::steady_clock::now();
+    long k = r.take(buf, sizeof buf, 60000, 65536);
+    double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(std::string(buf, size_t(k > 0 ? k : 0)), "tail of a flood\r\n");
+    EXPECT_LT(waited, 30.0);   // not the take's whole minute
+
+    std::string sent;
+    for (size_t i = 0; sent.size() < 2000000; i++) sent += "line " + std::to_string(i) + "\r\n";
+    bool written = false;
+    std::thread writer([&] { written = writeall(pty.master, sent); });
+    std::string got;
+    while (got.size() < sent.size()) {
+        k = r.take(buf, sizeof buf, 5000, 65536);
+        if (k <= 0) break;
+        got.append(buf, size_t(k));
+    }
+    writer.join();
+    EXPECT_TRUE(written);
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
+
 TEST_F(portreadertest, BytesBeforeAHangupComeBeforeTheFailure) {
     ASSERT_TRUE(writeall(pty.master, "abc"));
     EXPECT_EQ(takeall(r, 3), "abc");
