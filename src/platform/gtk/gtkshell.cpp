@@ -92,8 +92,22 @@ void paintsurface(cairo_t* cr) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, 0, 0, double(s.width) / devicescale, double(s.height) / devicescale);
-    cairo_fill(cr);
+    // One fill for each rectangle of the clip: cairo sends the display server
+    // the picture under a fill's extents, and one fill through a clip of a
+    // position-line cell and a text cell far below it would send everything
+    // between them (on a 2x screen most of the window, for every key).
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    if (clip->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < clip->num_rectangles; i++) {
+            const cairo_rectangle_t& c = clip->rectangles[i];
+            cairo_rectangle(cr, c.x, c.y, c.width, c.height);
+            cairo_fill(cr);
+        }
+    } else {
+        cairo_rectangle(cr, 0, 0, double(s.width) / devicescale, double(s.height) / devicescale);
+        cairo_fill(cr);
+    }
+    cairo_rectangle_list_destroy(clip);
     // Nothing of cairo's may keep reading the pixels after the lock is let go.
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_surface_finish(image);
