@@ -36,8 +36,9 @@ public:
     void flush();
     // Draws only the waiting message of one pane, if any.
     void flushpane(int left);
-    // The panes were painted over (a new layout): the next message of each
-    // pane draws it whole. Until then a message draws again only the
+    // The panes were painted over (a new layout, or anything else that
+    // draws there; whoever does calls this): the next message of each pane
+    // draws it whole. Until then a message draws again only the
     // characters that differ from the pane's last one (the position line
     // changes a digit or two a key).
     void forget();
