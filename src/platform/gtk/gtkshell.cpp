@@ -96,15 +96,21 @@ void paintsurface(cairo_t* cr) {
     // the picture under a fill's extents, and one fill through a clip of a
     // position-line cell and a text cell far below it would send everything
     // between them (on a 2x screen most of the window, for every key).
+    // Nothing is filled beyond the surface (an area larger than it for a
+    // moment, during a size change), as before.
+    double right = double(s.width) / devicescale, bottom = double(s.height) / devicescale;
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
     if (clip->status == CAIRO_STATUS_SUCCESS) {
         for (int i = 0; i < clip->num_rectangles; i++) {
             const cairo_rectangle_t& c = clip->rectangles[i];
-            cairo_rectangle(cr, c.x, c.y, c.width, c.height);
+            double x0 = std::max(c.x, 0.0), y0 = std::max(c.y, 0.0);
+            double x1 = std::min(c.x + c.width, right), y1 = std::min(c.y + c.height, bottom);
+            if (x1 <= x0 || y1 <= y0) continue;
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
             cairo_fill(cr);
         }
     } else {
-        cairo_rectangle(cr, 0, 0, double(s.width) / devicescale, double(s.height) / devicescale);
+        cairo_rectangle(cr, 0, 0, right, bottom);
         cairo_fill(cr);
     }
     cairo_rectangle_list_destroy(clip);
