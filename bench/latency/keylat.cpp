@@ -1,10 +1,19 @@
 // Keystroke latency measured from outside the program: an XTest key press,
 // then MIT-SHM grabs of the window's area until a pixel changes.
 //
-//   keylat WINDOW KEYS [KEYSYM]
+//   keylat WINDOW KEYS [KEYSYM [X,Y,W,H]]
 //     WINDOW  the top-level window (decimal id); it is focused first
 //     KEYS    how many presses to measure
 //     KEYSYM  the key to press (default "a")
+//     X,Y,W,H the part of the screen to watch (default: all of the window
+//             on the screen), cut to the window
+//
+// A grab copies its whole area in the display server, which serves nothing
+// else meanwhile: a large window's grabs (8 MB for lumi's on a 2x screen)
+// set the meter's resolution and hold up the very paint being waited for.
+// A rectangle the key always changes (lumi's position line) is watched
+// instead; a key's whole picture is painted at once, so its change there is
+// the time its first changed pixel reached the screen.
 //
 // Before each press the meter waits a random 20 to 60 ms and until the area
 // has stood still for 30 ms, so that the presses do not fall into step with
@@ -46,7 +55,7 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: keylat WINDOW KEYS [KEYSYM]\n");
+        std::fprintf(stderr, "usage: keylat WINDOW KEYS [KEYSYM [X,Y,W,H]]\n");
         return 2;
     }
     Window win = Window(std::strtoul(argv[1], nullptr, 10));
@@ -72,6 +81,18 @@ int main(int argc, char** argv) {
     int w = std::min(wa.width, DisplayWidth(d, scr) - x), h = std::min(wa.height, DisplayHeight(d, scr) - y);
     x = std::max(x, 0);
     y = std::max(y, 0);
+    if (argc > 4) {
+        int ax, ay, aw, ah;
+        if (std::sscanf(argv[4], "%d,%d,%d,%d", &ax, &ay, &aw, &ah) != 4 || aw <= 0 || ah <= 0) {
+            std::fprintf(stderr, "no rectangle X,Y,W,H: %s\n", argv[4]);
+            return 2;
+        }
+        int x1 = std::min(x + w, ax + aw), y1 = std::min(y + h, ay + ah);
+        x = std::max(x, ax);
+        y = std::max(y, ay);
+        w = x1 - x;
+        h = y1 - y;
+    }
     KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keyname));
     if (w <= 0 || h <= 0 || code == 0) {
         std::fprintf(stderr, "nothing to watch or no key %s\n", keyname);
@@ -134,8 +155,8 @@ int main(int argc, char** argv) {
         // A window that never answers is not waited for 200 times over.
         if (answers.empty() && missed >= 5) break;
     }
-    std::printf("%d presses: median %.1f ms, p90 %.1f ms, p99 %.1f ms, slowest %.1f ms, %d unanswered\n",
-                int(answers.size()), percentile(answers, 0.5), percentile(answers, 0.9), percentile(answers, 0.99),
+    std::printf("%dx%d watched, %d presses: median %.1f ms, p90 %.1f ms, p99 %.1f ms, slowest %.1f ms, %d unanswered\n",
+                w, h, int(answers.size()), percentile(answers, 0.5), percentile(answers, 0.9), percentile(answers, 0.99),
                 answers.empty() ? 0.0 : *std::max_element(answers.begin(), answers.end()), missed);
     XShmDetach(d, &shm);
     shmdt(shm.shmaddr);

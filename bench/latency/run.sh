@@ -13,6 +13,10 @@
 #   only what comes back from the line; lumi shows typed text itself).
 # gtkterm is installed by bench/install-peers.sh; without it its rows are left
 # out. LUMI_BINARY_DIR names the build holding lumi (default: <source>/build).
+# The meter watches lumi's position line (the left status pane), which every
+# typed key changes in the same paint as its character, and the same size of
+# the check window's corner; WATCH=window watches the whole window instead
+# (gtkterm is always watched whole).
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
@@ -35,13 +39,21 @@ printf '[default]\nport = /dev/null\nspeed = 115200\nfont = "Monospace 12"\n' >"
 mkdir -p "$XDG_CONFIG_HOME/gtk-3.0"
 printf '[Settings]\ngtk-cursor-blink = false\n' >"$XDG_CONFIG_HOME/gtk-3.0/settings.ini"
 
+watch=${WATCH:-pane}
+# The left status pane on the surface: 566 x 31 at 96 dpi.
+panew=$((566 * k)); paneh=$((31 * k))
+area() {   # $1 $2: the screen position of the surface's corner
+  [ "$watch" = window ] || echo "a $1,$2,$panew,$paneh"
+}
+
 results=()
 say() { results+=("$1"); e2e_log "$1"; }
 
 for delay in 0 10 30; do
   coproc SLOW { "$E2E_DIR/slowwin" "$delay"; }
   read -r -u "${SLOW[0]}" wid
-  say "meter check, window answering after $delay ms: $("$E2E_DIR/keylat" "$wid" 50)"
+  # shellcheck disable=SC2046
+  say "meter check, window answering after $delay ms: $("$E2E_DIR/keylat" "$wid" 50 $(area 0 0))"
   kill "$SLOW_PID"; wait "$SLOW_PID" 2>/dev/null
 done
 
@@ -62,7 +74,8 @@ lumi_round() {   # $1: empty | 1mb
   # A click into the text ends what the connect left; the cursor stays at
   # the end of the text.
   xdotool key --window "$LUMI_WID" End 2>/dev/null
-  say "lumi, $1 text: $("$E2E_DIR/keylat" "$LUMI_WID" "$keys")"
+  # shellcheck disable=SC2046
+  say "lumi, $1 text: $("$E2E_DIR/keylat" "$LUMI_WID" "$keys" $(area "$LUMI_X0" "$LUMI_Y0"))"
   kill "$LUMI_PID"; wait "$LUMI_PID" 2>/dev/null; LUMI_PID=""; LUMI_WID=""
 }
 

@@ -79,6 +79,7 @@ void mainlayout::build(int32_t w, int32_t h) {
     win.registerview(edit);
 
     s->tint(0xFFFFFF00);
+    ctx.status.forget();
     for (int32_t i = 0; i < win.viewcount; i++) win.viewlist[i]->draw();
 
     ime = new imestrip;
@@ -112,6 +113,7 @@ void mainlayout::placeall() {
     ime->layoutcandidates();
     placeeditor(edit, w, win.surface.height);
     win.surface.tint(0xFFFFFF00);
+    ctx.status.forget();   // the tint went over the panes too
     for (int32_t i = 0; i < win.viewcount; i++) win.viewlist[i]->draw();
     ime->draw();
     win.refresh();

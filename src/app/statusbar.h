@@ -36,9 +36,30 @@ public:
     void flush();
     // Draws only the waiting message of one pane, if any.
     void flushpane(int left);
+    // The panes were painted over (a new layout, or anything else that
+    // draws there; whoever does calls this): the next message of each pane
+    // draws it whole. Until then a message draws again only the
+    // characters that differ from the pane's last one (the position line
+    // changes a digit or two a key).
+    void forget();
+    bool alwayswhole = false;   // every message drawn whole (a twin to compare with)
 
 private:
     void draw(const char* text, int left);
+
+    // What a pane shows: its text and what the pixels of its characters and
+    // its frame depend on besides it. valid: nothing drew over it since.
+    static constexpr size_t maxshown = 512;
+    struct paneshown {
+        bool valid = false;
+        int32_t cell = 0;     // the character width the text was drawn with
+        int32_t radius = 0;   // the frame pen's radius when the pane was cleared
+        int32_t lines = 0;    // the frame's lines, one inside the other
+        size_t length = 0;
+        char text[maxshown] = {};
+    };
+    paneshown shown[2];   // [1] left pane, [0] right pane
+    void drawchanged(region& p, const paneshown& was, const char* text, size_t len, int32_t w, int32_t cell);
 
     window& win;
     static constexpr size_t maxpending = 1024;

@@ -170,6 +170,8 @@ protected:
         size_t i = 0;
         for (int32_t y = pane.top; y <= pane.bottom; y++)
             for (int32_t x = pane.left; x <= pane.right; x++) pane.target->rows[y][x] = now[i++];
+        // Drawn over behind the status bar's back: its next message draws the pane whole.
+        ctx().status.forget();
         return false;
     }
     void connect() {

@@ -8,6 +8,8 @@
 #include "pixels.h"
 #include "testfont.h"
 #include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@ struct statustest : ::testing::Test {
     // The pane as it looks with the given characters drawn at the given x
     // positions in cells of width w (height 24).
     std::vector<uint32_t> drawnas(region* pane, const std::string& text, std::vector<int32_t> xs, int32_t w) {
+        status->forget();   // drawn over here: the next message draws its pane whole
         pane->clearview();
         size_t k = 0;
         for (int32_t x : xs) {
@@ -130,5 +133,87 @@ TEST_F(statustest, HeldMessagesAskForOnePresentationUntilItCame) {
     status->later("E", 0);
     EXPECT_EQ(plat->presents, after + 1);
     win->flushpending();
+}
+
+// A message draws again only the characters that differ from the pane's
+// last one; the pixels must be those of a whole draw. A twin window gets the
+// same messages and draws every one whole; after each step both whole
+// pictures must be equal, at 96 dpi, on a 2x screen and at other text sizes
+// (wider strokes, a frame of two lines).
+TEST(statuschanges, MessagesDrawnInPartLookAsIfDrawnWhole) {
+    bindtestfont();
+    std::string long600, wide;
+    for (int i = 0; i < 300; i++) long600 += "长";
+    for (int i = 0; i < 20; i++) wide += "中";
+    struct step {
+        const char* what;
+        std::function<void(teststart&)> run;
+    };
+    auto left = [](const std::string& text) { return [text](teststart& t) { t.ctx.status.show(text, true); }; };
+    auto right = [](const std::string& text) { return [text](teststart& t) { t.ctx.status.show(text, false); }; };
+    const std::vector<step> steps = {
+        {"a position line", left("当前1行,1列,共0字节,共1行,代码: 0")},
+        {"a digit changes", left("当前1行,2列,共1字节,共1行,代码: 0")},
+        {"the same again", left("当前1行,2列,共1字节,共1行,代码: 0")},
+        {"a number grows a digit: the rest moves", left("当前1行,10列,共9字节,共1行,代码: 0")},
+        {"and shrinks back", left("当前1行,9列,共9字节,共1行,代码: 0")},
+        {"a two-byte code shown", left("当前1行,9列,共9字节,共1行,代码:d6,d0")},
+        {"digits far apart", left("当前2行,9列,共19字节,共2行,代码:d6,d1")},
+        {"an ASCII letter for a Chinese one", left("当前2行,9列,共19字节,共2行,代码:d6,d1A")},
+        {"longer: smaller cells", left("当前2行,9列,共19字节,共2行,代码:d6,d1" + wide)},
+        {"back to the cell it had", left("当前2行,9列,共19字节,共2行,代码:d6,d1")},
+        {"shorter", left("已连接")},
+        {"empty", left("")},
+        {"after empty", left("文字")},
+        {"odd ASCII", left("abcdefghijk")},
+        {"a character at the right edge", left(wide + wide)},
+        {"one character less at the right edge", left(wide + wide.substr(0, wide.size() - 2) + "A")},
+        {"longer than a pane keeps", left(long600)},
+        {"short after the long one", left("短")},
+        {"the right pane", right("接收:100字节 发送:0字节")},
+        {"the right pane counts on", right("接收:1100字节 发送:0字节")},
+        {"held for the next presentation",
+         [](teststart& t) {
+             t.ctx.status.later("接收:1200字节 发送:3字节", 0);
+             t.ctx.status.later("接收:1300字节 发送:3字节", 0);
+             t.win().flushpending();
+         }},
+        {"typed keys: the editor's position line",
+         [](teststart& t) {
+             for (const char* c = "hello"; *c; c++) t.win().onchar(uint8_t(*c), 1, 0x1E);
+         }},
+        {"a larger window", [](teststart& t) { t.ctx.layout.onsize(t.win().width + 40, t.win().height + 20); }},
+        {"a message after it", left("当前1行,6列,共5字节,共1行,代码: 0")},
+        {"the same message again", left("当前1行,6列,共5字节,共1行,代码: 0")},
+        {"a right-pane message after it", right("接收:1300字节 发送:4字节")},
+        {"a larger text", [](teststart& t) { t.ctx.layout.setzoom(150); }},
+        {"a message at the larger text", left("当前1行,6列,共5字节,共1行,代码: 1")},
+        {"one digit at the larger text", left("当前1行,7列,共5字节,共1行,代码: 1")},
+    };
+    const scale scales[] = {{96, 100}, {192, 100}, {96, 300}, {144, 200}};
+    for (const scale& sc : scales) {
+        std::string at = std::to_string(sc.dpi) + " dpi, " + std::to_string(sc.zoom) + " %: ";
+        int32_t w = 850 * sc.dpi / 96, h = 578 * sc.dpi / 96;
+        teststart main(w, h, sc), twin(w, h, sc);
+        twin.ctx.status.alwayswhole = true;
+        twin.edit().alwayswhole = true;
+        surface &s = main.win().surface, &full = twin.win().surface;
+        for (const step& k : steps) {
+            std::memset(s.drawnrows, 0, size_t(s.height));
+            for (teststart* t : {&main, &twin}) {
+                k.run(*t);
+                t->win().flushpending();
+            }
+            ASSERT_TRUE(s.width == full.width && s.height == full.height) << at << k.what;
+            size_t differ = 0;
+            for (size_t i = 0; i < size_t(s.width) * size_t(s.height); i++) differ += s.pixels[i] != full.pixels[i];
+            EXPECT_EQ(differ, 0u) << at << k.what;
+        }
+        // A message that is already shown draws nothing.
+        main.ctx.status.show(std::string("当前1行,7列,共5字节,共1行,代码: 1"), true);
+        std::memset(s.drawnrows, 0, size_t(s.height));
+        main.ctx.status.show(std::string("当前1行,7列,共5字节,共1行,代码: 1"), true);
+        for (int32_t y = 0; y < s.height; y++) EXPECT_EQ(s.drawnrows[y], 0) << at << "row " << y;
+    }
 }
 } // namespace

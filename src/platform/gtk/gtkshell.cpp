@@ -139,20 +139,6 @@ void paintsurface(cairo_t* cr) {
         // Waits, if it must, until the server has read the last picture
         // from the image before it is written again.
         cairo_surface_flush(image);
-        cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-        if (clip->status == CAIRO_STATUS_SUCCESS) {
-            for (int i = 0; i < clip->num_rectangles; i++) {
-                // The clip is in the context's units, whose origin is the
-                // area's corner, as the image's is.
-                const cairo_rectangle_t& c = clip->rectangles[i];
-                int k = devicescale;
-                copytoimage(s, image, int32_t(std::floor(c.x * k)), int32_t(std::floor(c.y * k)),
-                            int32_t(std::ceil((c.x + c.width) * k)), int32_t(std::ceil((c.y + c.height) * k)));
-            }
-        } else {
-            copytoimage(s, image, 0, 0, s.width, s.height);
-        }
-        cairo_rectangle_list_destroy(clip);
     }
     // The surface's pixels are device pixels: one of them lands on one of
     // the window's, whatever GTK's unit is.
@@ -160,8 +146,34 @@ void paintsurface(cairo_t* cr) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, 0, 0, double(s.width) / devicescale, double(s.height) / devicescale);
-    cairo_fill(cr);
+    // One fill for each rectangle of the clip: cairo sends the display server
+    // the picture under a fill's extents, and one fill through a clip of a
+    // position-line cell and a text cell far below it would send everything
+    // between them (on a 2x screen most of the window, for every key).
+    // Nothing is filled beyond the surface (an area larger than it for a
+    // moment, during a size change), as before. The clip is in the context's
+    // units, whose origin is the area's corner, as the image's is.
+    int k = devicescale;
+    double right = double(s.width) / k, bottom = double(s.height) / k;
+    auto fill = [&](double x0, double y0, double x1, double y1) {
+        if (!own)
+            copytoimage(s, image, int32_t(std::floor(x0 * k)), int32_t(std::floor(y0 * k)), int32_t(std::ceil(x1 * k)),
+                        int32_t(std::ceil(y1 * k)));
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_fill(cr);
+    };
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    if (clip->status == CAIRO_STATUS_SUCCESS) {
+        for (int i = 0; i < clip->num_rectangles; i++) {
+            const cairo_rectangle_t& c = clip->rectangles[i];
+            double x0 = std::max(c.x, 0.0), y0 = std::max(c.y, 0.0);
+            double x1 = std::min(c.x + c.width, right), y1 = std::min(c.y + c.height, bottom);
+            if (x1 > x0 && y1 > y0) fill(x0, y0, x1, y1);
+        }
+    } else {
+        fill(0, 0, right, bottom);
+    }
+    cairo_rectangle_list_destroy(clip);
     cairo_set_source_rgb(cr, 0, 0, 0);
     if (own) {
         // Nothing of cairo's may keep reading the pixels after the lock is let go.
