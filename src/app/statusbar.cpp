@@ -179,34 +179,17 @@ void statusbar::drawchanged(region& p, const paneshown& was, const char* text, s
         changed(reach(o.x, w, cell));
         changed(reach(g.x, w, cell));
     }
-    surface* s = p.target;
-    int32_t width = p.right - p.left, height = p.bottom - p.top;
-    int32_t r = std::max(s->penwidth / 2, 1), lines = s->scale.line();
+    int32_t width = p.right - p.left;
     for (int32_t i = 0; i < count; i++) {
-        // fa..fb: what clearview would have filled; ta..tb: every column
-        // written over here, where characters must be drawn again.
+        // What clearview would have filled there, framed as it frames; the
+        // characters that reach any column written over are drawn again.
         int32_t fa = std::max(runs[i].a, 0), fb = std::min(runs[i].b, width);
         int32_t ta = runs[i].a, tb = runs[i].b;
         if (fa <= fb) {
-            s->color = 0xFFFFFFFF;
-            for (int32_t y = 0; y <= height; y++) p.drawline(fa, y, fb, y);
-            s->color = 0xFFFFFF00;
-            for (int32_t k = 0; k < lines; k++) {
-                // The level lines as far as the fill went (their discs reach
-                // r further, onto what the whole line covers anyway); the
-                // upright ones whole wherever the fill reached them.
-                p.drawthickline(fa, k, fb, k);
-                p.drawthickline(fa, height - k, fb, height - k);
-                for (int32_t x : {k, width - k}) {
-                    if (fa > x + r || fb < x - r) continue;
-                    p.drawthickline(x, 0, x, height);
-                    ta = std::min(ta, x - r);
-                    tb = std::max(tb, x + r);
-                }
-            }
-            ta = std::min(ta, fa - r);
-            tb = std::max(tb, fb + r);
-            s->color = 0xFF000000;
+            int32_t wa, wb;
+            p.clearcolumns(fa, fb, &wa, &wb);
+            ta = std::min(ta, wa);
+            tb = std::max(tb, wb);
         }
         for (glyphwalk c{text, len, edge, w}; c.more(); c.next()) {
             columns at = reach(c.x, w, cell);

@@ -185,18 +185,44 @@ void region::fillview() {
 
 void region::clearview() {
     if (!target) return;
-    int32_t w = right - left, h = bottom - top;
+    int32_t w = right - left;
     target->color = 0xFFFFFFFF;
     fillview();
+    int32_t wrotea, wroteb;
+    drawframe(0, w, true, &wrotea, &wroteb);
+}
+
+void region::drawframe(int32_t a, int32_t b, bool whole, int32_t* wrotea, int32_t* wroteb) {
+    int32_t w = right - left, h = bottom - top;
+    int32_t r = std::max(target->penwidth / 2, 1);
+    *wrotea = a - r;
+    *wroteb = b + r;
     target->color = 0xFFFFFF00;
-    // A wider frame at a larger scale grows inwards, line by line.
+    // A wider frame at a larger scale grows inwards, line by line. The level
+    // lines go as far as a..b (their discs reach r further, onto what the
+    // whole line covers anyway); the upright ones whole wherever a..b
+    // reaches them.
     for (int32_t i = 0, n = target->scale.line(); i < n; i++) {
-        drawthickline(0, i, w, i);
-        drawthickline(0, h - i, w, h - i);
-        drawthickline(i, 0, i, h);
-        drawthickline(w - i, 0, w - i, h);
+        drawthickline(a, i, b, i);
+        drawthickline(a, h - i, b, h - i);
+        for (int32_t x : {i, w - i}) {
+            if (!whole && (a > x + r || b < x - r)) continue;
+            drawthickline(x, 0, x, h);
+            *wrotea = std::min(*wrotea, x - r);
+            *wroteb = std::max(*wroteb, x + r);
+        }
     }
     target->color = 0xFF000000;
+}
+
+void region::clearcolumns(int32_t a, int32_t b, int32_t* wrotea, int32_t* wroteb) {
+    *wrotea = a;
+    *wroteb = b;
+    if (!target) return;
+    int32_t h = bottom - top;
+    target->color = 0xFFFFFFFF;
+    for (int32_t y = 0; y <= h; y++) drawline(a, y, b, y);
+    drawframe(a, b, false, wrotea, wroteb);
 }
 
 void region::drawchar(int32_t x, int32_t y, const char* p, int32_t cw, int32_t ch) {

@@ -46,6 +46,14 @@ struct region {
     // White fill, yellow frame (as wide as a one-pixel line at the target's
     // scale); leaves the colour black.
     void clearview();
+    // Columns a..b (the region's own, edges included) left as clearview
+    // leaves them, frame included; nothing else is written but the frame's
+    // upright lines where they fall within the pen's radius of a..b, drawn
+    // whole. Answers the columns written to in *wrotea..*wroteb.
+    void clearcolumns(int32_t a, int32_t b, int32_t* wrotea, int32_t* wroteb);
+    // clearview's frame over columns a..b (all of the upright lines when
+    // whole); the columns written to widen *wrotea..*wroteb.
+    void drawframe(int32_t a, int32_t b, bool whole, int32_t* wrotea, int32_t* wroteb);
     // One character of the built-in font scaled to a cw x ch cell at (x, y),
     // with the pen strokewidth gives that cell; ch 0 means ch = cw. Unknown
     // codes draw nothing. Throws fonterror when no font is bound.
