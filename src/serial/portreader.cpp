@@ -121,14 +121,12 @@ void portreader::run() {
             if (waitingfor > 0 && used > 0) changed.notify_all();
             lk.unlock();
             got = serialread(f, ring + tail, want, -1, wake);
-            lk.lock();
-            dry = false;
-            lk.unlock();
         }
         int err = got < 0 ? serialerrno() : 0;
         bool gone = got < 0 && serialgone();
         lk.lock();
         reading = false;
+        dry = false;
         if (generation != g) {
             changed.notify_all();   // a stop waits for this read to end
             continue;

@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 
-constexpr int32_t ringcapacity = 262144;  // bytes read and not yet taken
+constexpr int32_t ringcapacity = 262144;   // bytes read and not yet taken
 constexpr int32_t readpiece = 4096;        // one read asks for at most this (a tty's own buffer)
 
 class portreader {

@@ -77,14 +77,15 @@ constexpr int gapwaitms = 5;             // gap that ends a batch while fewer th
 // A batch of at least floodbatch bytes means the line is flooding: the next
 // take then waits for floodtake bytes (or the line to run dry, or
 // floodwaitms), so that the reader fills its ring undisturbed and one take
-// brings a large batch. The wait stays under the frame pace's quiet time
-// (base/framepace.h), or a flood would look quiet between its batches and
-// be shown once per batch instead of at a frame rate. Taking each of the reader's 4 KB pieces the moment
+// brings a large batch. Taking each of the reader's 4 KB pieces the moment
 // it lands costs a wake-up and a handover of the ring's lock per piece, and
 // on a small machine that ping-pong, not the handling of the bytes, set the
 // pace of a flood (a reader alone drained a pty at 1.6x the rate it reached
 // while handing each piece on). A slow line runs dry between its reads, so
-// its bytes are taken as soon as they are read, as before.
+// its bytes are taken as soon as they are read, as before. The wait stays
+// under the frame pace's quiet time (base/framepace.h), or a flood would
+// look quiet between its batches and be shown once per batch instead of at
+// a frame rate.
 constexpr int32_t floodbatch = 4096;
 constexpr int32_t floodtake = 65536;
 constexpr int floodwaitms = 1;
