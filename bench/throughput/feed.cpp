@@ -54,21 +54,27 @@ double now() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// utime + stime of a process, or of one of its threads, in seconds.
-double cpuof(int pid, int tid = 0) {
+// The fields of /proc/PID/stat (or of one of its threads) after the
+// process's name, from the state on; empty when it cannot be read.
+std::string statfields(int pid, int tid = 0) {
     char path[64], buf[2048];
     if (tid) std::snprintf(path, sizeof path, "/proc/%d/task/%d/stat", pid, tid);
     else std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
     FILE* f = std::fopen(path, "r");
-    if (!f) return -1;
+    if (!f) return "";
     size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
     buf[n] = 0;
     const char* p = std::strrchr(buf, ')');
-    if (!p) return -1;
+    return p && p[1] ? std::string(p + 2) : "";
+}
+
+// utime + stime of a process, or of one of its threads, in seconds.
+double cpuof(int pid, int tid = 0) {
     unsigned long ut = 0, st = 0;
     // Fields after the name: state(3) ... utime(14) stime(15).
-    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &ut, &st) != 2) return -1;
+    if (std::sscanf(statfields(pid, tid).c_str(), "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &ut, &st) != 2)
+        return -1;
     return double(ut + st) / double(sysconf(_SC_CLK_TCK));
 }
 
@@ -76,18 +82,10 @@ double cpuof(int pid, int tid = 0) {
 // touched for the first time costs one, and on a virtual machine tens of
 // microseconds.
 long faultsof(int pid) {
-    char path[64], buf[2048];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-    FILE* f = std::fopen(path, "r");
-    if (!f) return -1;
-    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* p = std::strrchr(buf, ')');
-    if (!p) return -1;
     unsigned long minflt = 0, majflt = 0;
     // Fields after the name: state(3) ... minflt(10) cminflt(11) majflt(12).
-    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %lu %*u %lu", &minflt, &majflt) != 2) return -1;
+    if (std::sscanf(statfields(pid).c_str(), "%*c %*d %*d %*d %*d %*d %*u %lu %*u %lu", &minflt, &majflt) != 2)
+        return -1;
     return long(minflt + majflt);
 }
 
