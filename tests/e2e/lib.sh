@@ -265,10 +265,18 @@ lumi_start() {
     # shellcheck disable=SC2086
     $E2E_TIED $LUMI_LAUNCH "$LUMI_BIN" "$@" >"$E2E_DIR/lumi.log" 2>&1 &
     E2E_LAUNCHER_PID=$!
+    # lumi is the launcher's child that runs lumi's executable. Not one whose
+    # command line names it: a launcher that is a wrapper script (a pyenv
+    # shim for python3) has short-lived helpers with that command line, and
+    # a child forked to start lumi has it too until its exec.
+    local exe p
+    exe=$(readlink -f "$LUMI_BIN")
     while [ -z "$LUMI_PID" ]; do
       kill -0 "$E2E_LAUNCHER_PID" 2>/dev/null || { cat "$E2E_DIR/lumi.log" >&2; e2e_fail "$LUMI_LAUNCH ended"; }
       [ "$(date +%s)" -ge "$end" ] && e2e_fail "no lumi under $LUMI_LAUNCH"
-      LUMI_PID=$(pgrep -P "$E2E_LAUNCHER_PID" -f "$LUMI_BIN" | head -1)
+      for p in $(pgrep -P "$E2E_LAUNCHER_PID"); do
+        [ "$(readlink -f "/proc/$p/exe" 2>/dev/null)" = "$exe" ] && LUMI_PID=$p && break
+      done
       [ -n "$LUMI_PID" ] || sleep 0.1
     done
   else
