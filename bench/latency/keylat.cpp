@@ -22,7 +22,15 @@
 // seen. Prints one line: presses, median, 90th and 99th percentile and the
 // slowest answer in milliseconds, and the presses that saw no change within
 // a second (left out of the figures); gives up after five such presses
-// when none was answered.
+// when none was answered. With KEYLAT_TIMES naming a file, every answer is
+// added to it, one per line, so that several rounds can be taken together.
+//
+// The meter polls without pause while it waits for the change, and on a
+// machine of two cores it and the display server serving its grabs would
+// take a core from the window being measured: a key then waited for a
+// whole scheduler slice (about 3 ms, seen with perf sched) before the
+// window's thread ran. So the meter runs at idle priority and only takes
+// what the measured program leaves (KEYLAT_PRIORITY=normal: as before).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -33,6 +41,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <sched.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -57,6 +66,11 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: keylat WINDOW KEYS [KEYSYM [X,Y,W,H]]\n");
         return 2;
+    }
+    const char* priority = std::getenv("KEYLAT_PRIORITY");
+    if (!priority || std::strcmp(priority, "normal") != 0) {
+        sched_param idle{};
+        if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) std::perror("keylat: idle priority");
     }
     Window win = Window(std::strtoul(argv[1], nullptr, 10));
     int keys = std::atoi(argv[2]);
@@ -154,6 +168,12 @@ int main(int argc, char** argv) {
         else missed++;
         // A window that never answers is not waited for 200 times over.
         if (answers.empty() && missed >= 5) break;
+    }
+    if (const char* path = std::getenv("KEYLAT_TIMES")) {
+        if (FILE* f = std::fopen(path, "a")) {
+            for (double a : answers) std::fprintf(f, "%.3f\n", a);
+            std::fclose(f);
+        }
     }
     std::printf("%dx%d watched, %d presses: median %.1f ms, p90 %.1f ms, p99 %.1f ms, slowest %.1f ms, %d unanswered\n",
                 w, h, int(answers.size()), percentile(answers, 0.5), percentile(answers, 0.9), percentile(answers, 0.99),

@@ -16,7 +16,10 @@
 # The meter watches lumi's position line (the left status pane), which every
 # typed key changes in the same paint as its character, and the same size of
 # the check window's corner; WATCH=window watches the whole window instead
-# (gtkterm is always watched whole).
+# (gtkterm is always watched whole). The meter runs at idle priority, so
+# that its polling takes no core from the window it measures;
+# KEYLAT_PRIORITY=normal runs it as before. After the rounds, every answer
+# of each kind taken together.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
@@ -75,7 +78,7 @@ lumi_round() {   # $1: empty | 1mb
   # the end of the text.
   xdotool key --window "$LUMI_WID" End 2>/dev/null
   # shellcheck disable=SC2046
-  say "lumi, $1 text: $("$E2E_DIR/keylat" "$LUMI_WID" "$keys" $(area "$LUMI_X0" "$LUMI_Y0"))"
+  say "lumi, $1 text: $(KEYLAT_TIMES="$E2E_DIR/times-lumi-$1" "$E2E_DIR/keylat" "$LUMI_WID" "$keys" $(area "$LUMI_X0" "$LUMI_Y0"))"
   kill "$LUMI_PID"; wait "$LUMI_PID" 2>/dev/null; LUMI_PID=""; LUMI_WID=""
 }
 
@@ -100,7 +103,7 @@ while True:
   sleep 1
   # gtkterm 1.2 looks a port up in sysfs, where no pseudo-terminal is
   # listed, and then shows "No open port": its keys come back unanswered.
-  say "gtkterm, echoing peer: $("$E2E_DIR/keylat" "$wid" "$keys")"
+  say "gtkterm, echoing peer: $(KEYLAT_TIMES="$E2E_DIR/times-gtkterm" "$E2E_DIR/keylat" "$wid" "$keys")"
   kill "$pid" "$ECHO_PID" 2>/dev/null; wait "$pid" "$ECHO_PID" 2>/dev/null
 }
 
@@ -110,3 +113,12 @@ for _ in $(seq "$rounds"); do
   lumi_round 1mb
 done
 printf '%s\n' "${results[@]}"
+# Every answer of all rounds taken together per kind: a round's p99 is its
+# second slowest key of 200, far from a steady figure.
+for f in "$E2E_DIR"/times-*; do
+  [ -s "$f" ] || continue
+  sort -n "$f" | awk -v what="${f##*/times-}" '{ a[NR] = $1 }
+    function at(p,   i) { i = int(p * (NR - 1) + 0.5) + 1; return a[i > NR ? NR : i] }
+    END { printf "all rounds, %s: %d presses: median %.1f ms, p90 %.1f ms, p99 %.1f ms, slowest %.1f ms\n",
+          what, NR, at(0.5), at(0.9), at(0.99), a[NR] }'
+done
