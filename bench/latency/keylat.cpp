@@ -25,12 +25,10 @@
 // when none was answered. With KEYLAT_TIMES naming a file, every answer is
 // added to it, one per line, so that several rounds can be taken together.
 //
-// The meter polls without pause while it waits for the change, and on a
-// machine of two cores it and the display server serving its grabs would
-// take a core from the window being measured: a key then waited for a
-// whole scheduler slice (about 3 ms, seen with perf sched) before the
-// window's thread ran. So the meter runs at idle priority and only takes
-// what the measured program leaves (KEYLAT_PRIORITY=normal: as before).
+// The meter polls without pause while it waits for the change; on a machine
+// of two cores it and the display server serving its grabs compete with the
+// window being measured. KEYLAT_PRIORITY=idle runs the meter at idle
+// priority, so that it only takes what the measured program leaves.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -68,7 +66,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const char* priority = std::getenv("KEYLAT_PRIORITY");
-    if (!priority || std::strcmp(priority, "normal") != 0) {
+    if (priority && std::strcmp(priority, "idle") == 0) {
         sched_param idle{};
         if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) std::perror("keylat: idle priority");
     }

@@ -16,10 +16,9 @@
 # The meter watches lumi's position line (the left status pane), which every
 # typed key changes in the same paint as its character, and the same size of
 # the check window's corner; WATCH=window watches the whole window instead
-# (gtkterm is always watched whole). The meter runs at idle priority, so
-# that its polling takes no core from the window it measures;
-# KEYLAT_PRIORITY=normal runs it as before. After the rounds, every answer
-# of each kind taken together.
+# (gtkterm is always watched whole). KEYLAT_PRIORITY=idle runs the meter at
+# idle priority (keylat.cpp). After the rounds, every answer of each kind of
+# all rounds taken together.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../tests/e2e/lib.sh"
