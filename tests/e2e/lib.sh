@@ -478,6 +478,23 @@ lumi_nowindow() {
   ! printf '%s\n' "$ids" | grep -v "^$LUMI_WID\$" | grep -q .
 }
 
+# Answers lumi's question window titled $1 with the keys that follow, and
+# waits for it to go. A dialog that has just been mapped and focused may
+# not take keys yet; the keys then go again until the window is gone (a few
+# tries). False when it stays.
+lumi_answer() {
+  local title=$1 q try
+  shift
+  for try in 1 2 3 4 5; do
+    q=$(lumi_window "$title")
+    [ -n "$q" ] || return 0
+    xdotool windowfocus --sync "$q" 2>/dev/null || continue
+    xdotool key "$@"
+    e2e_until 2 lumi_nowindow "$title" && return 0
+  done
+  return 1
+}
+
 # Puts a path into the file chooser titled $1 and confirms it. The path goes
 # in through the clipboard in one piece (typed key by key, a path met GTK's
 # inline completion and lost keys now and then); Ctrl+L opens the location

@@ -32,10 +32,8 @@ lumi_close
 q=$(lumi_window "保存当前的内容吗？")
 [ -n "$q" ] || e2e_fail "no question when closing a modified text"
 lumi_shot question >/dev/null
-xdotool windowfocus --sync "$q" 2>/dev/null || true
-sleep 0.3
-xdotool key Escape                      # cancel: the window stays
-e2e_until "$E2E_TIMEOUT" lumi_nowindow "保存当前的内容吗？" || e2e_fail "the question did not go away"
+lumi_answer "保存当前的内容吗？" Escape   # cancel: the window stays
+lumi_nowindow "保存当前的内容吗？" || e2e_fail "the question did not go away"
 lumi_alive || e2e_fail "cancel closed the window"
 lumi_type "x"                           # the window still takes keys
 e2e_until "$E2E_TIMEOUT" lumi_pixel_is $((1 * 12 + 6)) $((TOP + 2 * 30 + 5)) FF0000 || e2e_fail "the window does not take keys after cancel"
@@ -43,9 +41,7 @@ e2e_until "$E2E_TIMEOUT" lumi_pixel_is $((1 * 12 + 6)) $((TOP + 2 * 30 + 5)) FF0
 lumi_close
 q=$(lumi_window "保存当前的内容吗？")
 [ -n "$q" ] || e2e_fail "no question on the second close"
-xdotool windowfocus --sync "$q" 2>/dev/null || true
-sleep 0.3
-xdotool key alt+n                       # "否": quit without saving
+lumi_answer "保存当前的内容吗？" alt+n    # "否": quit without saving
 lumi_wait_exit || e2e_fail "lumi did not end after 否"
 [ "$LUMI_EXIT" = 0 ] || e2e_fail "lumi ended with $LUMI_EXIT"
 e2e_pass

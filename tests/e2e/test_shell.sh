@@ -149,9 +149,7 @@ lumi_alive || e2e_fail "lumi ended"
 lumi_close
 q=$(lumi_window "保存当前的内容吗？")
 [ -n "$q" ] || e2e_fail "no save question when closing a modified text"
-xdotool windowfocus --sync "$q" 2>/dev/null || true
-sleep 0.3
-xdotool key alt+n
+lumi_answer "保存当前的内容吗？" alt+n
 lumi_wait_exit || e2e_fail "lumi still runs after its window was closed"
 [ "$LUMI_EXIT" = 0 ] || e2e_fail "lumi ended with status $LUMI_EXIT"
 e2e_pass
