@@ -52,7 +52,8 @@ struct region {
     // whole. Answers the columns written to in *wrotea..*wroteb.
     void clearcolumns(int32_t a, int32_t b, int32_t* wrotea, int32_t* wroteb);
     // clearview's frame over columns a..b (all of the upright lines when
-    // whole); the columns written to widen *wrotea..*wroteb.
+    // whole); answers the columns written to in *wrotea..*wroteb: a..b and
+    // the pen's radius beyond, and every upright line drawn.
     void drawframe(int32_t a, int32_t b, bool whole, int32_t* wrotea, int32_t* wroteb);
     // One character of the built-in font scaled to a cw x ch cell at (x, y),
     // with the pen strokewidth gives that cell; ch 0 means ch = cw. Unknown

@@ -32,8 +32,7 @@ lumi_close
 q=$(lumi_window "保存当前的内容吗？")
 [ -n "$q" ] || e2e_fail "no question when closing a modified text"
 lumi_shot question >/dev/null
-lumi_answer "保存当前的内容吗？" Escape   # cancel: the window stays
-lumi_nowindow "保存当前的内容吗？" || e2e_fail "the question did not go away"
+lumi_answer "保存当前的内容吗？" Escape || e2e_fail "the question did not go away"   # cancel: the window stays
 lumi_alive || e2e_fail "cancel closed the window"
 lumi_type "x"                           # the window still takes keys
 e2e_until "$E2E_TIMEOUT" lumi_pixel_is $((1 * 12 + 6)) $((TOP + 2 * 30 + 5)) FF0000 || e2e_fail "the window does not take keys after cancel"
