@@ -161,6 +161,44 @@ static void BM_TypeKeyPresented(benchmark::State& state) {
     state.counters["pixels"] = benchmark::Counter(double(area), benchmark::Counter::kAvgIterations);
 }
 
+// A letter and Enter at the end of a full editor whose view is full: each
+// Enter ends the line and scrolls the view by one line, as a user typing
+// commands meets it,
+// with the presenter's comparison, at 96 dpi (1) and on a 2x screen (2).
+static void BM_EnterPresented(benchmark::State& state) {
+    int32_t k = int32_t(state.range(0));
+    static benchapp* apps[3] = {};
+    if (!apps[k]) {
+        apps[k] = new benchapp;
+        apps[k]->ctx.layout.rescale(scale{96 * k, 100});
+        apps[k]->ctx.layout.build(850 * k, 578 * k);
+        std::string text;
+        for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
+        apps[k]->ctx.win.edit->addreceived(text.data(), int32_t(text.size()));
+        apps[k]->ctx.win.flushpending();
+    }
+    context& ctx = apps[k]->ctx;
+    checkfont(state);
+    ctx.win.onchar('a', 1, 0x1E);
+    shownhashes shown;
+    damagelist d;
+    ctx.win.flushpending();
+    takedamage(ctx.win.surface, shown, d);
+    int64_t area = 0;
+    int32_t first = ctx.win.edit->firstline;
+    int32_t n = 0;
+    for (auto _ : state) {
+        // A letter first, so that no two lines in view look alike.
+        ctx.win.onchar('a' + n++ % 26, 1, 0x1E);
+        ctx.win.dispatch(eventkeydown, vkreturn, 0, 1, 0, 0);
+        ctx.win.flushpending();
+        takedamage(ctx.win.surface, shown, d);
+        for (int32_t i = 0; i < d.count; i++) area += int64_t(d.rects[i].w) * d.rects[i].h;
+    }
+    state.counters["pixels"] = benchmark::Counter(double(area), benchmark::Counter::kAvgIterations);
+    state.counters["scrolled"] = double(ctx.win.edit->firstline - first);
+}
+
 static void BM_DrawOnly(benchmark::State& state) {
     editor* e = fullbuffer();
     checkfont(state);
@@ -232,6 +270,7 @@ BENCHMARK(BM_Receive4096WithDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Receive4096LayoutOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyDownWithDraw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeKeyPresented)->DenseRange(1, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EnterPresented)->DenseRange(1, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullLayout)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindStep)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

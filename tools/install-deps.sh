@@ -3,7 +3,7 @@
 # and only those that are missing. Safe to run again and again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-pkgs=(build-essential cmake pkg-config libgtk-3-dev libgtest-dev googletest libbenchmark-dev
+pkgs=(build-essential cmake pkg-config libgtk-3-dev libx11-dev libgtest-dev googletest libbenchmark-dev
       xvfb xauth xdotool imagemagick xclip x11-utils clang libclang-rt-14-dev)
 for f in "$here"/deps/*.txt; do
   [ -f "$f" ] || continue

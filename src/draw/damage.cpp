@@ -43,9 +43,27 @@ uint64_t bandhash(const uint32_t* p, int32_t n) {
 }
 } // namespace
 
+void showmoved(damagelist& d, int32_t w) {
+    rowmove m = d.move;
+    d.move = rowmove{};
+    if (m.none() || w <= 0) return;
+    damagerect r{0, m.y0 + m.dy, w, m.y1 - m.y0};
+    if (d.count < maxdamage) {
+        d.rects[d.count++] = r;
+        return;
+    }
+    damagerect& last = d.rects[maxdamage - 1];
+    int32_t x0 = std::min(last.x, r.x), y0 = std::min(last.y, r.y);
+    int32_t x1 = std::max(last.x + last.w, r.x + r.w), y1 = std::max(last.y + last.h, r.y + r.h);
+    last = {x0, y0, x1 - x0, y1 - y0};
+}
+
 void takedamage(surface& s, shownhashes& shown, damagelist& out) {
     out.count = 0;
+    out.move = rowmove{};
     int32_t w = s.width, h = s.height;
+    rowmove m = s.moved;
+    s.moved = rowmove{};
     if (w <= 0 || h <= 0) return;
     bool fresh = shown.width != w || shown.height != h;
     if (fresh) {
@@ -53,6 +71,12 @@ void takedamage(surface& s, shownhashes& shown, damagelist& out) {
         shown.height = h;
         shown.bands = (w + damageband - 1) / damageband;
         shown.hashes.assign(size_t(shown.bands) * size_t(h), 0);
+    } else if (!m.none()) {
+        // The screen will move these rows as the surface did.
+        size_t n = size_t(shown.bands);
+        std::memmove(shown.hashes.data() + size_t(m.y0 + m.dy) * n, shown.hashes.data() + size_t(m.y0) * n,
+                     size_t(m.y1 - m.y0) * n * sizeof(uint64_t));
+        out.move = m;
     }
     for (int32_t y = 0; y < h; y++) {
         if (!s.drawnrows[y] && !fresh) continue;
@@ -72,11 +96,24 @@ void takedamage(surface& s, shownhashes& shown, damagelist& out) {
     if (fresh) out.rects[out.count++] = {0, 0, w, h};
 }
 
-void takedamage(surface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out) {
+void takedamage(surface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out, bool canmove) {
     out.count = 0;
+    out.move = rowmove{};
     int32_t w = s.width, h = s.height;
     if (w <= 0 || h <= 0 || !copy) return;
     size_t rowbytes = size_t(w) * 4;
+    rowmove m = s.moved;
+    s.moved = rowmove{};
+    if (!m.none() && !fresh) {
+        if (canmove) {
+            // The copy moves as the screen will.
+            std::memmove(copy + size_t(m.y0 + m.dy) * size_t(stride), copy + size_t(m.y0) * size_t(stride),
+                         size_t(m.y1 - m.y0) * size_t(stride) * 4);
+            out.move = m;
+        } else {
+            std::memset(s.drawnrows + m.y0 + m.dy, 1, size_t(m.y1 - m.y0));
+        }
+    }
     if (fresh) {
         for (int32_t y = 0; y < h; y++) std::memcpy(copy + size_t(y) * size_t(stride), s.rows[y], rowbytes);
         std::memset(s.drawnrows, 0, size_t(h));

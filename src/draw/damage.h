@@ -19,15 +19,26 @@ struct damagerect {
 constexpr int32_t maxdamage = 16;
 
 struct damagelist {
+    // Rows the screen moves first, within its own picture (the surface's
+    // rows moved by a scroll); then the rectangles are shown over it.
+    rowmove move;
     int32_t count = 0;
     damagerect rects[maxdamage];
 };
 
+// For a screen that cannot move its picture: the moved rows' new place
+// becomes one more rectangle to show (w: the surface's width), and the
+// move is dropped.
+void showmoved(damagelist& d, int32_t w);
+
 // copy holds s.width x s.height pixels, stride pixels from one row to the
 // next (stride >= s.width). fresh: its content is unknown (just made, or
 // made for a new size); the whole surface is copied and is the one
-// rectangle. Clears the surface's drawn rows. Caller holds the ui lock.
-void takedamage(surface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out);
+// rectangle. Clears the surface's drawn rows and its move. canmove: the
+// platform moves the screen's rows as out.move says (the copy's rows are
+// moved alike); else the moved rows are compared with the copy as drawn
+// rows and out.move stays none. Caller holds the ui lock.
+void takedamage(surface& s, uint32_t* copy, int32_t stride, bool fresh, damagelist& out, bool canmove = false);
 
 // The other way to know what the screen shows, for a platform that paints
 // straight from the surface and keeps no copy of it: a hash of every band of
@@ -44,4 +55,7 @@ struct shownhashes {
 
 // As above; the whole surface is the one rectangle when its size differs
 // from the hashed one. Set shown.width to 0 to have everything shown again.
+// The surface's move comes out as out.move, and the hashes move with it:
+// the platform moves the screen's rows (or, when it cannot, calls
+// showmoved) before it shows the rectangles.
 void takedamage(surface& s, shownhashes& shown, damagelist& out);

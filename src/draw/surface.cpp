@@ -1,5 +1,6 @@
 #include "draw/surface.h"
 #include "draw/font.h"
+#include <algorithm>
 #include <cstring>
 
 
@@ -39,8 +40,31 @@ void surface::resize(int32_t w, int32_t h) {
     std::memset(pixels, 0xFF, n * 4);
     for (int32_t y = 0; y < h; y++) rows[y] = pixels + size_t(y) * size_t(w);
     drawnall();
+    moved = rowmove{};
     penwidth = 1;
     color = 0xFF000000;
+}
+
+void surface::moverows(int32_t y0, int32_t y1, int32_t dy) {
+    // Clipped so that both the rows and their new place are on the surface.
+    y0 = std::max({y0, 0, -dy});
+    y1 = std::min({y1, height, height - dy});
+    if (y1 <= y0 || dy == 0) return;
+    size_t rowbytes = size_t(width) * 4;
+    if (dy > 0) {
+        for (int32_t y = y1 - 1; y >= y0; y--) std::memcpy(rows[y + dy], rows[y], rowbytes);
+    } else {
+        for (int32_t y = y0; y < y1; y++) std::memcpy(rows[y + dy], rows[y], rowbytes);
+    }
+    std::memmove(drawnrows + y0 + dy, drawnrows + y0, size_t(y1 - y0));
+    if (moved.none()) {
+        moved = {y0, y1, dy};
+        return;
+    }
+    // The screen has not made the first move yet: both are shown as drawn rows.
+    std::memset(drawnrows + moved.y0 + moved.dy, 1, size_t(moved.y1 - moved.y0));
+    std::memset(drawnrows + y0 + dy, 1, size_t(y1 - y0));
+    moved = rowmove{};
 }
 
 void surface::blend(uint32_t* p, uint32_t c) {

@@ -6,6 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Rows of pixels moved on the surface: rows [y0, y1) now stand at
+// [y0 + dy, y1 + dy), the whole width. None when y1 == y0.
+struct rowmove {
+    int32_t y0 = 0, y1 = 0, dy = 0;
+    bool none() const { return y1 <= y0 || dy == 0; }
+};
+
 class surface {
 public:
     int32_t width = 0;
@@ -16,6 +23,11 @@ public:
     // the screen (takedamage, draw/damage.h); everything that writes pixels
     // sets it, so rows left at 0 are still what the screen shows.
     uint8_t* drawnrows = nullptr;
+    // The move made since the presenter last compared, so that the screen
+    // can move its picture the same way instead of receiving those rows
+    // again (takedamage, draw/damage.h). The moved rows' drawnrows went with
+    // them, so a row drawn on before the move is compared at its new place.
+    rowmove moved;
     int32_t penwidth = 1;
     uint32_t color = 0xFF000000;
     // How large the picture is drawn: the views lay themselves out and draw
@@ -50,6 +62,13 @@ public:
 
     // Marks every row drawn on, so the next presentation compares them all.
     void drawnall();
+
+    // Moves rows [y0, y1) by dy rows (down when positive), the whole width,
+    // as far as both the rows and their new place lie on the surface; the
+    // rows they leave keep their pixels. A scrolled view moves its picture
+    // instead of drawing it again. A second move before the presenter looks
+    // is not kept: the rows both moved to are marked drawn instead.
+    void moverows(int32_t y0, int32_t y1, int32_t dy);
 
 private:
     size_t pixelcap = 0;   // pixels held by the arrays, whatever the size shown

@@ -182,9 +182,13 @@ public:
     // draw or redraw (a typed-into row, the rows the cursor left and
     // reached), and the first row when its top pixels are no longer what
     // the editor left there (the input-method strip above shares a pixel
-    // row with it, and the first row's strokes reach into the strip); the whole view (draw) when the view itself
-    // changed: a scroll, a new layout or scale, the scroll thumb moved, the
-    // find line open. The picture left on the surface is the one draw would
+    // row with it, and the first row's strokes reach into the strip). A
+    // scroll by fewer lines than the view holds moves the rows' pixels
+    // (surface::moverows, which the screen then copies too) and draws the
+    // rows it brings in and those the scroll thumb crosses. The whole view
+    // (draw) when the view itself changed otherwise: a new layout or scale,
+    // a longer scroll, the thumb moved across the view's foot, the find
+    // line open. The picture left on the surface is the one draw would
     // leave, so a key costs the rows it changed, here and in the presenter's
     // comparison with the screen. Keys, characters and clicks draw with it.
     void redraw();
@@ -372,6 +376,12 @@ private:
     uint64_t showntop = 0;
     uint64_t toplook() const;
     void shownnow();                // after any draw
+    // The lines the view scrolled by since the last draw when it can move
+    // its pixels instead (nothing else of the look changed), else 0.
+    int32_t movable(const viewlook& now) const;
+    // Moves the rows' pixels and looks by that many lines; sets force for
+    // the rows to draw again.
+    void moverows(int32_t lines, bool* force);
     int32_t thumbplace() const;     // -1 when the text fits the view
     void drawthumb(int32_t from, int32_t to);   // its pixel rows within [from, to)
 

@@ -274,13 +274,74 @@ void editor::noteshown() {
     for (int32_t r = 0; r < viewrows; r++) rowlooks[r] = rowlook(r);
 }
 
+int32_t editor::movable(const viewlook& now) const {
+    viewlook was = lastlook;
+    int32_t lines = now.firstline - was.firstline;
+    if (lines == 0 || std::abs(lines) >= viewrows) return 0;
+    was.firstline = now.firstline;
+    was.thumb = now.thumb;
+    if (!(was == now)) return 0;
+    // Whole rows of the surface move: the view must span them, and lie on it.
+    if (left != 0 || right < target->width - 1 || top < 0) return 0;
+    return lines;
+}
+
+void editor::moverows(int32_t lines, bool* force) {
+    int32_t up = (strokewidth(2 * cellw, cellh) - 1) / 2, band = viewrows * pitch - up;
+    int32_t shift = -lines * pitch;   // pixels down
+    if (lines > 0) {
+        // Row r's band comes from row r + lines'; the first band reaches the
+        // view's top, and the rows brought in are new.
+        target->moverows(top + lines * pitch, top + band, shift);
+        std::memmove(rowlooks, rowlooks + lines, size_t(viewrows - lines) * sizeof rowlooks[0]);
+        force[0] = true;
+        for (int32_t r = viewrows - lines; r < viewrows; r++) force[r] = true;
+    } else {
+        target->moverows(top, top + band + lines * pitch, shift);
+        std::memmove(rowlooks - lines, rowlooks, size_t(viewrows + lines) * sizeof rowlooks[0]);
+        // The first moved row's band begins above the pixels moved: the
+        // strokes it had there were cut at the view's top.
+        for (int32_t r = 0; r <= -lines; r++) force[r] = true;
+    }
+    // The rows the thumb's old pixels moved to, and those it crosses now.
+    auto crossed = [&](int32_t pos, int32_t by) {
+        if (pos < 0) return;
+        int32_t y0 = pos - px(15) + by, y1 = pos + pitch + by;
+        for (int32_t r = 0; r < viewrows; r++) {
+            int32_t from = r == 0 ? 0 : r * pitch - up, to = (r + 1) * pitch - up;
+            if (from <= y1 && to > y0) force[r] = true;
+        }
+    };
+    crossed(lastlook.thumb, shift);
+    crossed(thumbplace(), 0);
+    // Below the last row's band only the thumb is drawn: nothing moved
+    // there, and a thumb that moved is drawn there anew.
+    if (thumbplace() != lastlook.thumb) {
+        int32_t h = bottom - top, w = right - left;
+        target->color = 0xFFFFFFFF;
+        for (int32_t y = band, end = std::min(h, target->height - 1 - top); y <= end; y++) drawline(0, y, w, y);
+        drawthumb(band, h + 1);
+    }
+}
+
 void editor::redraw() {
     uiguard guard(uilock());
     if (!target) return;
     if (!selecting) anchor = cursor;
-    if (alwayswhole || !shownvalid || find.open || viewrows > maxlookrows || wrapcols > markercols || !(currentlook() == lastlook)) {
+    if (alwayswhole || !shownvalid || find.open || viewrows > maxlookrows || wrapcols > markercols) {
         draw();
         return;
+    }
+    viewlook now = currentlook();
+    bool force[maxlookrows] = {};
+    if (!(now == lastlook)) {
+        int32_t lines = movable(now);
+        if (lines == 0) {
+            draw();
+            return;
+        }
+        moverows(lines, force);
+        lastlook = now;
     }
     onscreencount = 0;
     // Row r draws within [r * pitch - up, (r + 1) * pitch - up): its strokes
@@ -293,7 +354,7 @@ void editor::redraw() {
     bool topchanged = toplook() != showntop, topdrawn = false;
     for (int32_t r = 0; r < viewrows; r++) {
         uint64_t look = rowlook(r);
-        if (look == rowlooks[r] && (r > 0 || !topchanged)) continue;
+        if (look == rowlooks[r] && !force[r] && (r > 0 || !topchanged)) continue;
         topdrawn = topdrawn || r == 0;
         rowlooks[r] = look;
         int32_t from = r == 0 ? 0 : r * pitch - up, to = (r + 1) * pitch - up;

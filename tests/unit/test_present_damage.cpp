@@ -33,6 +33,8 @@ struct display {
     std::vector<uint32_t> copy, screen;
     shownhashes shown;
     int64_t area = 0;   // pixels sent by the last presentation
+    bool canmove = true;   // the screen moves its own rows (else showmoved)
+    int32_t moves = 0;     // moves received
 
     void present() {
         win.flushpending();   // as the paint path does
@@ -49,8 +51,22 @@ struct display {
         if (byhash)
             takedamage(s, shown, d);
         else
-            takedamage(s, copy.data(), stride, fresh, d);
+            takedamage(s, copy.data(), stride, fresh, d, canmove);
         area = 0;
+        if (!d.move.none()) {
+            const rowmove& m = d.move;
+            ASSERT_TRUE(m.y0 >= 0 && m.y1 <= h && m.y0 + m.dy >= 0 && m.y1 + m.dy <= h);
+            moves++;
+            // The copy's form compares the rows it was not to move; the
+            // hashed form leaves them to showmoved.
+            EXPECT_TRUE(canmove || byhash) << "a move the screen cannot make came back";
+            if (canmove) {
+                std::vector<uint32_t> rows(screen.begin() + size_t(m.y0) * size_t(w), screen.begin() + size_t(m.y1) * size_t(w));
+                std::copy(rows.begin(), rows.end(), screen.begin() + size_t(m.y0 + m.dy) * size_t(w));
+            } else {
+                showmoved(d, w);
+            }
+        }
         for (int32_t i = 0; i < d.count; i++) {
             const damagerect& r = d.rects[i];
             ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0 && r.x + r.w <= w && r.y + r.h <= h);
@@ -95,53 +111,68 @@ void receive(teststart& t, int lines) {
 struct step {
     const char* what;
     std::function<void(teststart&)> run;
-    bool small;   // one key's worth: must send a small part of the window
+    int32_t part;   // the window sends at most this part of itself (1/part); 0: any
 };
 
-void screenfromchanges(bool byhash) {
+void screenfromchanges(bool byhash, bool canmove) {
     std::unique_ptr<teststart> start = startheadless(850, 578);
     editor* e = &start->edit();
     e->enabled = 1;
     const std::vector<step> steps = {
-        {"typed text", [](teststart& t) { chars(t, "hello"); }, false},
-        {"one key", [](teststart& t) { chars(t, "x"); }, true},
-        {"a two-byte character", [](teststart& t) { chars(t, "中"); }, true},
-        {"backspace", [](teststart& t) { key(t, vkback); }, true},
-        {"received lines", [](teststart& t) { receive(t, 5); }, false},
-        {"received lines that scroll", [](teststart& t) { receive(t, 300); }, false},
-        {"one key on a full view", [](teststart& t) { chars(t, "y"); }, true},
-        {"cursor left", [](teststart& t) { key(t, vkleft); }, true},
-        {"cursor up", [](teststart& t) { key(t, vkup); }, true},
-        {"home", [](teststart& t) { key(t, vkhome); }, true},
+        {"typed text", [](teststart& t) { chars(t, "hello"); }, 0},
+        {"one key", [](teststart& t) { chars(t, "x"); }, 20},
+        {"a two-byte character", [](teststart& t) { chars(t, "中"); }, 20},
+        {"backspace", [](teststart& t) { key(t, vkback); }, 20},
+        {"received lines", [](teststart& t) { receive(t, 5); }, 0},
+        {"received lines that scroll", [](teststart& t) { receive(t, 300); }, 0},
+        {"one key on a full view", [](teststart& t) { chars(t, "y"); }, 20},
+        {"enter on a full view", [](teststart& t) { key(t, vkreturn); }, 6},
+        {"typed and enter again", [](teststart& t) { chars(t, "ok"); key(t, vkreturn); }, 6},
+        {"up to the view's first line",
+         [](teststart& t) {
+             for (int i = 0; i < 20; i++) key(t, vkup);
+         },
+         0},
+        {"up scrolls a line", [](teststart& t) { key(t, vkup); }, 6},
+        {"down to the view's last line",
+         [](teststart& t) {
+             for (int i = 0; i < 20; i++) key(t, vkdown);
+         },
+         0},
+        {"down scrolls a line", [](teststart& t) { key(t, vkdown); }, 6},
+        {"cursor left", [](teststart& t) { key(t, vkleft); }, 20},
+        {"cursor up", [](teststart& t) { key(t, vkup); }, 20},
+        {"home", [](teststart& t) { key(t, vkhome); }, 20},
         {"selection with left shift",
          [](teststart& t) {
              t.desktop.lshift = true;
              for (int i = 0; i < 4; i++) key(t, vkdown);
              t.desktop.lshift = false;
          },
-         false},
-        {"selection ends", [](teststart& t) { key(t, vkright); }, false},
-        {"page up", [](teststart& t) { key(t, vkprior); }, false},
-        {"page down", [](teststart& t) { key(t, vknext); }, false},
-        {"wheel", [](teststart& t) { t.win().onmousewheel(400, 300, 0, 120); }, false},
-        {"click into the text", [](teststart& t) { t.win().onlbuttondown(200, 200, 1); }, false},
-        {"scroll zone", [](teststart& t) { t.win().onlbuttondown(840, 120, 1); }, false},
-        {"input method on", [](teststart& t) { rightshift(t); }, false},
-        {"candidate lists", [](teststart& t) { chars(t, "zhong"); }, false},
-        {"candidate chosen", [](teststart& t) { chars(t, "1"); }, false},
-        {"candidate lists again", [](teststart& t) { chars(t, "a"); }, false},
-        {"input method off", [](teststart& t) { chars(t, " "); rightshift(t); }, false},
-        {"status message", [](teststart& t) { t.ctx.status.show("状态消息", 1); }, false},
-        {"end", [](teststart& t) { key(t, vkend); }, true},
-        {"narrower", [](teststart& t) { t.ctx.layout.onsize(700, 500); }, false},
-        {"typed after the resize", [](teststart& t) { chars(t, "abc"); }, false},
-        {"wider", [](teststart& t) { t.ctx.layout.onsize(1000, 600); }, false},
-        {"too low for the editor", [](teststart& t) { t.ctx.layout.onsize(600, 250); }, false},
-        {"back", [](teststart& t) { t.ctx.layout.onsize(850, 578); }, false},
-        {"received after the resizes", [](teststart& t) { receive(t, 40); }, false},
-        {"nothing", [](teststart&) {}, true},
+         0},
+        {"selection ends", [](teststart& t) { key(t, vkright); }, 0},
+        {"page up", [](teststart& t) { key(t, vkprior); }, 0},
+        {"page down", [](teststart& t) { key(t, vknext); }, 0},
+        {"wheel", [](teststart& t) { t.win().onmousewheel(400, 300, 0, 120); }, 0},
+        {"click into the text", [](teststart& t) { t.win().onlbuttondown(200, 200, 1); }, 0},
+        {"scroll zone", [](teststart& t) { t.win().onlbuttondown(840, 120, 1); }, 0},
+        {"input method on", [](teststart& t) { rightshift(t); }, 0},
+        {"candidate lists", [](teststart& t) { chars(t, "zhong"); }, 0},
+        {"candidate chosen", [](teststart& t) { chars(t, "1"); }, 0},
+        {"candidate lists again", [](teststart& t) { chars(t, "a"); }, 0},
+        {"input method off", [](teststart& t) { chars(t, " "); rightshift(t); }, 0},
+        {"status message", [](teststart& t) { t.ctx.status.show("状态消息", 1); }, 0},
+        {"end", [](teststart& t) { key(t, vkend); }, 20},
+        {"narrower", [](teststart& t) { t.ctx.layout.onsize(700, 500); }, 0},
+        {"typed after the resize", [](teststart& t) { chars(t, "abc"); }, 0},
+        {"wider", [](teststart& t) { t.ctx.layout.onsize(1000, 600); }, 0},
+        {"too low for the editor", [](teststart& t) { t.ctx.layout.onsize(600, 250); }, 0},
+        {"back", [](teststart& t) { t.ctx.layout.onsize(850, 578); }, 0},
+        {"received after the resizes", [](teststart& t) { receive(t, 40); }, 0},
+        {"nothing", [](teststart&) {}, 20},
     };
     display screen(start->win(), byhash);
+    screen.canmove = canmove;
     screen.present();
     ASSERT_EQ(screen.differing(), 0u);
     for (const step& s : steps) {
@@ -150,17 +181,26 @@ void screenfromchanges(bool byhash) {
         EXPECT_EQ(screen.differing(), 0u) << s.what;
         // A key changes a cell, the cursor marks and the position line: far
         // less than the window, or the display gets the whole window again.
-        if (s.small) {
-            EXPECT_LT(screen.area * 20, int64_t(screen.w) * screen.h) << s.what;
+        // A line scrolled is moved on a screen that can: the rows brought in
+        // and the thumb's travel, not the view.
+        bool moved = s.part == 6;
+        if (s.part > 0 && (!moved || canmove)) {
+            EXPECT_LT(screen.area * s.part, int64_t(screen.w) * screen.h) << s.what;
         }
+    }
+    if (canmove) {
+        EXPECT_GE(screen.moves, 4);
     }
     // Nothing drawn since: nothing to send.
     screen.present();
     EXPECT_EQ(screen.area, 0);
 }
 
-TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) { screenfromchanges(false); }
-TEST(presentdamage, ScreenFromHashedBandsEqualsTheWholeSurface) { screenfromchanges(true); }
+TEST(presentdamage, ScreenFromChangedRectanglesEqualsTheWholeSurface) { screenfromchanges(false, true); }
+TEST(presentdamage, ScreenFromHashedBandsEqualsTheWholeSurface) { screenfromchanges(true, true); }
+// A screen that cannot move its rows now (a paint of its own under way) gets them.
+TEST(presentdamage, ChangedRectanglesOfAScreenThatCannotMove) { screenfromchanges(false, false); }
+TEST(presentdamage, HashedBandsOfAScreenThatCannotMove) { screenfromchanges(true, false); }
 
 // A key costs the rows it changed: the editor draws again only the display
 // rows whose look changed (and its first when the input-method strip drew
@@ -207,6 +247,20 @@ TEST(presentdamage, KeyDrawsOnlyTheRowsItChanged) {
         {"a candidate chosen", [](teststart& t) { chars(t, "1"); }, false},
         {"input method off", [](teststart& t) { rightshift(t); }, false},
         {"a key after it", [](teststart& t) { chars(t, "k"); }, false},
+        {"enter on the full view", [](teststart& t) { key(t, vkreturn); }, true},
+        {"up to the view's first line",
+         [](teststart& t) {
+             for (int i = 0; i < 60; i++) key(t, vkup);
+         },
+         true},
+        {"up scrolls a line", [](teststart& t) { key(t, vkup); }, true},
+        {"a wheel notch up", [](teststart& t) { t.win().onmousewheel(t.edit().px(300), t.edit().px(300), 0, 120); }, true},
+        {"a wheel notch down", [](teststart& t) { t.win().onmousewheel(t.edit().px(300), t.edit().px(300), 0, -120); }, true},
+        {"down to the view's last line",
+         [](teststart& t) {
+             for (int i = 0; i < 80; i++) key(t, vkdown);
+         },
+         true},
         {"received line", [](teststart& t) { receive(t, 1); }, true},
         {"a key after it", [](teststart& t) { chars(t, "z"); }, false},
         {"nothing", [](teststart&) {}, false},
@@ -387,6 +441,84 @@ TEST(presentdamage, HashedBandsCoverWhatChanged) {
     takedamage(s, shown, d);
     ASSERT_EQ(d.count, 1);
     EXPECT_EQ(d.rects[0].w * d.rects[0].h, 120 * 40);
+}
+
+// Rows moved on a bare surface: the screen that makes the move and shows
+// the rectangles equals the surface; a move the screen cannot make comes
+// back as drawn rows.
+TEST(presentdamage, MovedRowsReachTheScreen) {
+    struct change {
+        const char* what;
+        std::function<void(surface&)> draw;
+        bool moves;       // the screen is asked to move rows
+        int64_t most;     // pixels sent at most
+    };
+    auto stripes = [](surface& s) {
+        for (int32_t y = 0; y < s.height; y++)
+            for (int32_t x = 0; x < s.width; x++) s.putpixel(x, y, 0xFF000000 | uint32_t(y * 2654435761u + x));
+    };
+    const std::vector<change> changes = {
+        {"up by 7", [](surface& s) { s.moverows(20, 80, -7); }, true, 0},
+        {"down by 5, a row drawn on after", [](surface& s) {
+             s.moverows(10, 60, 5);
+             s.putpixel(3, 12, 0xFF00FF00);
+         }, true, 64},
+        {"a row drawn on, then moved", [](surface& s) {
+             s.putpixel(100, 40, 0xFF0000FF);
+             s.moverows(30, 70, -10);
+         }, true, 64},
+        {"past the foot: clipped", [](surface& s) { s.moverows(60, 90, 20); }, true, 0},
+        {"past the head: clipped", [](surface& s) { s.moverows(-5, 30, -8); }, true, 0},
+        {"wholly off", [](surface& s) { s.moverows(0, 10, 95); }, false, 0},
+        {"two moves before a look", [](surface& s) {
+             s.moverows(20, 60, -3);
+             s.moverows(40, 80, 4);
+         }, false, 150 * 80},
+    };
+    surface s;
+    s.resize(150, 90);
+    shownhashes shown;
+    damagelist d;
+    std::vector<uint32_t> screen(150 * 90);
+    auto show = [&] {
+        takedamage(s, shown, d);
+        if (!d.move.none()) {
+            const rowmove& m = d.move;
+            std::vector<uint32_t> rows(screen.begin() + m.y0 * 150, screen.begin() + m.y1 * 150);
+            std::copy(rows.begin(), rows.end(), screen.begin() + (m.y0 + m.dy) * 150);
+        }
+        int64_t area = 0;
+        for (int32_t i = 0; i < d.count; i++) {
+            const damagerect& r = d.rects[i];
+            for (int32_t y = r.y; y < r.y + r.h; y++) std::copy(s.rows[y] + r.x, s.rows[y] + r.x + r.w, &screen[y * 150 + r.x]);
+            area += int64_t(r.w) * r.h;
+        }
+        return area;
+    };
+    stripes(s);
+    show();
+    for (const change& c : changes) {
+        c.draw(s);
+        int64_t area = show();
+        EXPECT_EQ(!d.move.none() || false, c.moves) << c.what;
+        EXPECT_LE(area, c.most) << c.what;
+        EXPECT_TRUE(std::equal(screen.begin(), screen.end(), s.pixels)) << c.what;
+        // The copy's form compares the moved rows instead.
+        stripes(s);
+        show();
+    }
+    // The copy's form: the copy moves with the screen, or compares.
+    std::vector<uint32_t> copy(150 * 90);
+    takedamage(s, copy.data(), 150, true, d);
+    s.moverows(10, 50, 6);
+    takedamage(s, copy.data(), 150, false, d);
+    EXPECT_TRUE(d.move.none());
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), s.pixels));
+    s.moverows(30, 80, -4);
+    takedamage(s, copy.data(), 150, false, d, true);
+    EXPECT_EQ(d.move.dy, -4);
+    EXPECT_EQ(d.count, 0);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.end(), s.pixels));
 }
 
 } // namespace

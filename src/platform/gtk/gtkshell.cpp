@@ -20,6 +20,7 @@
 #include "app/presenter.h"
 #include "base/uilock.h"
 #include "platform/gtk/gtkdesktop.h"
+#include "platform/gtk/gtkscreenmove.h"
 #include "platform/gtk/gtktitle.h"
 #include "base/platform.h"
 #include "draw/damage.h"
@@ -70,10 +71,14 @@ double firstclickx = 0, firstclicky = 0;
 shownhashes shown;
 
 // Draws pending views, then compares the surface with what the window shows
-// and answers where it changed. Caller holds the ui lock.
-void takechanges(damagelist& out) {
+// and answers where it changed. Rows the surface moved come back as a move
+// only to a caller that makes it (canmove); for the others they are one more
+// rectangle. Caller holds the ui lock.
+void takechanges(damagelist& out, bool canmove = false) {
     out.count = 0;
+    out.move = rowmove{};
     if (show.takeready()) takedamage(show.win->surface, shown, out);
+    if (!canmove && !out.move.none()) showmoved(out, show.win->surface.width);
 }
 
 // The picture handed to the display: an image of the surface's size made
@@ -237,13 +242,24 @@ void paintnow() {
         // The size allocation queues the whole area once it is done.
         return;
     }
-    takechanges(d);
-    if (d.count == 0) return;
+    takechanges(d, true);
     GdkWindow* top = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
     int x = 0, y = 0;
     if (!top || !area || !gtk_widget_get_mapped(area) ||
         !gtk_widget_translate_coordinates(area, toplevel, 0, 0, &x, &y)) {
+        if (!d.move.none()) showmoved(d, show.win->surface.width);
         if (area) queuechanges(d);
+        return;
+    }
+    // A scrolled view: the display moves the rows it shows already.
+    if (!d.move.none()) {
+        if (movescreenrows(top, x * devicescale, y * devicescale, show.win->surface.width, d.move))
+            d.move = rowmove{};
+        else
+            showmoved(d, show.win->surface.width);
+    }
+    if (d.count == 0) {
+        gdk_display_flush(gdk_window_get_display(top));
         return;
     }
     cairo_region_t* changed = cairo_region_create();
