@@ -8,8 +8,9 @@
 #     the common file dialog one way and into the working directory the other;
 #   - the window's client area has the same pixels as the Linux lumi's
 #     drawing area in the same state: at the start, all of them; after the
-#     text both ways, all but the serial pane of the status bar, which names
-#     the port ("COM7" here, a pseudo-terminal's path on Linux).
+#     text both ways, and after lines typed until the view scrolled, all but
+#     the serial pane of the status bar, which names the port ("COM7" here,
+#     a pseudo-terminal's path on Linux).
 #
 #   tests/win32/e2e_lumi.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 #
@@ -101,6 +102,16 @@ text_both_ways() {
     e2e_fail "$3: the line got $(od -c "$fromlumi" | head -3)"
 }
 
+# Lines typed until the view has scrolled many times: each Enter on the full
+# view moves its rows within the window instead of drawing them again.
+scroll_lines() {
+  local i
+  for i in $(seq 1 20); do
+    xdotool type --delay 10 -- "scroll $i $(printf '%*s' $((i % 7)) '' | tr ' ' y)"
+    xdotool key Return
+  done
+}
+
 # --- lumi.exe ----------------------------------------------------------------
 
 # The cable: lumi.txt beside it names the first end, which becomes COM7;
@@ -139,6 +150,8 @@ fi
 cable_say() { cat >say.part && mv say.part say; }
 text_both_ways cable_say fromlumi.bin windows
 grab_surface "$winout/lumi-e2e-text-windows.png"
+scroll_lines
+grab_surface "$winout/lumi-e2e-scrolled-windows.png"
 
 # Every byte value, and more than one transfer frame, each way.
 payload() {
@@ -209,6 +222,8 @@ grab_surface "$winout/lumi-e2e-start-linux.png"
 lumi_connect
 text_both_ways peer_send peer.in linux
 grab_surface "$winout/lumi-e2e-text-linux.png"
+scroll_lines
+grab_surface "$winout/lumi-e2e-scrolled-linux.png"
 
 # The same pixels (lumi draws every pixel of its surface itself; the caret
 # does not blink): same_pixels STATE ["X0,Y0 X1,Y1", a rectangle left out].
@@ -225,4 +240,5 @@ same_pixels start
 # The inside of the serial pane, top right of the status bar on an
 # 850-pixel surface.
 same_pixels text "570,1 848,29"
+same_pixels scrolled "570,1 848,29"
 e2e_pass "lumi.exe on COM7: connect, text both ways, files both ways, the Linux pixels"

@@ -23,6 +23,7 @@
 #include "draw/damage.h"
 #include "platform/win32/desktop/windesktop.h"
 #include "platform/win32/winerr.h"
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -162,15 +163,30 @@ bool fitdib(HDC dc, int w, int h) {
 // with the alpha byte ignored: a plain copy.
 //
 // Draws pending views, then brings the DIB up to date with the surface and
-// answers where it changed. Caller holds the ui lock.
-void takechanges(HDC dc, damagelist& out) {
+// answers where it changed. canmove: the caller moves the window's rows as
+// out.move says (the DIB's rows are moved alike). Caller holds the ui lock.
+void takechanges(HDC dc, damagelist& out, bool canmove = false) {
     out.count = 0;
+    out.move = rowmove{};
     if (!show.takeready()) return;
     surface& s = show.win->surface;
     bool fresh = !dib || dibwidth != s.width || dibheight != s.height;
     if (!fitdib(dc, s.width, s.height)) return;
     GdiFlush();   // GDI may still be reading the DIB
-    takedamage(s, static_cast<uint32_t*>(dibbits), s.width, fresh, out);
+    takedamage(s, static_cast<uint32_t*>(dibbits), s.width, fresh, out, canmove);
+}
+
+// Moves the rows of a scrolled view within the window instead of blitting
+// them again. Parts whose source was hidden are invalidated by the system
+// and painted from the DIB, which holds the moved picture already.
+void moverows(const rowmove& m) {
+    int32_t w = show.win->surface.width;
+    RECT from = {0, m.y0, w, m.y1};
+    RECT within = {0, std::min(m.y0, m.y0 + m.dy), w, std::max(m.y1, m.y1 + m.dy)};
+    if (ScrollWindowEx(toplevel, 0, m.dy, &from, &within, nullptr, nullptr, SW_INVALIDATE) == ERROR) {
+        RECT to = {0, m.y0 + m.dy, w, m.y1 + m.dy};
+        InvalidateRect(toplevel, &to, FALSE);
+    }
 }
 
 // A window that gets no WM_PAINT (minimized) has its changes taken by the
@@ -196,7 +212,10 @@ void paintnow() {
     HDC dc = GetDC(toplevel);
     if (!dc) return;
     damagelist d;
-    takechanges(dc, d);
+    // The rows of a scrolled view move on screen unless a part of the window
+    // waits for its paint: moved, its stale pixels would stay.
+    takechanges(dc, d, !GetUpdateRect(toplevel, nullptr, FALSE));
+    if (!d.move.none()) moverows(d.move);
     for (int32_t i = 0; i < d.count; i++) {
         const damagerect& r = d.rects[i];
         BitBlt(dc, r.x, r.y, r.w, r.h, memdc, r.x, r.y, SRCCOPY);
