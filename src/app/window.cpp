@@ -152,7 +152,7 @@ bool window::requestdraw(view* v) {
     if (owner) owner->status.flushpane(1);
     if (pendingcount == int32_t(sizeof pendingdraws / sizeof pendingdraws[0])) {
         // Full: nothing is lost by drawing now.
-        v->draw();
+        v->drawchanged();
         return true;
     }
     pendingdraws[pendingcount++] = v;
@@ -168,7 +168,7 @@ void window::flushpending() {
         view* v = pendingdraws[0];
         for (int32_t i = 1; i < pendingcount; i++) pendingdraws[i - 1] = pendingdraws[i];
         pendingcount--;
-        v->draw();
+        v->drawchanged();
     }
     if (owner) owner->status.flush();
 }

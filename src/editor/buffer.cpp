@@ -423,6 +423,7 @@ void editor::dropfront(int32_t k) {
     anchor = std::max(anchor - d, 0);
     sendfrom = std::max(sendfrom - d, 0);
     firstline = std::max(firstline - k, 0);
+    droppedlines += k;
     curline = std::max(curline - k, 0);
     find.at = find.at >= d ? find.at - d : -1;
     find.origin = std::max(find.origin - d, 0);

@@ -178,6 +178,8 @@ public:
 
     bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) override;
     void draw() override;
+    // A draw asked for by received text: only what changed (redraw).
+    void drawchanged() override { redraw(); }
     // Draws again only the display rows whose look changed since the last
     // draw or redraw (a typed-into row, the rows the cursor left and
     // reached), and the first row when its top pixels are no longer what
@@ -357,7 +359,8 @@ private:
     struct viewlook {
         const surface* target = nullptr;
         int32_t left = 0, top = 0, right = 0, bottom = 0, surfacewidth = 0, surfaceheight = 0;
-        int32_t cellw = 0, cellh = 0, pitch = 0, wrapcols = 0, viewrows = 0, firstline = 0;
+        int32_t cellw = 0, cellh = 0, pitch = 0, wrapcols = 0, viewrows = 0;
+        int64_t first = 0;   // the first line in view, counted from the first ever received
         int32_t dpi = 0, zoom = 0;
         uint32_t textcolor = 0, rxcolor = 0;
         int32_t thumb = 0;   // the scroll thumb's place; -1 none
@@ -365,6 +368,7 @@ private:
         bool operator==(const viewlook& o) const;
     };
     static constexpr int32_t maxlookrows = 512;   // a taller view is drawn whole
+    int64_t droppedlines = 0;       // lines dropped from the front so far
     viewlook lastlook;
     bool shownvalid = false;        // lastlook and rowlooks describe the surface
     uint64_t rowlooks[maxlookrows] = {};

@@ -383,5 +383,5 @@ void editor::addreceived(const char* bytes, int32_t n, const colourrun* runs, in
     anchor = cursor;
     // Drawn once before the next presentation: pieces can come faster than
     // anyone sees them.
-    if (!host->requestdraw(this)) draw();
+    if (!host->requestdraw(this)) redraw();
 }

@@ -184,7 +184,7 @@ bool editor::viewlook::operator==(const viewlook& o) const {
     return target == o.target && left == o.left && top == o.top && right == o.right && bottom == o.bottom &&
            surfacewidth == o.surfacewidth && surfaceheight == o.surfaceheight && cellw == o.cellw &&
            cellh == o.cellh && pitch == o.pitch && wrapcols == o.wrapcols && viewrows == o.viewrows &&
-           firstline == o.firstline && dpi == o.dpi && zoom == o.zoom && textcolor == o.textcolor &&
+           first == o.first && dpi == o.dpi && zoom == o.zoom && textcolor == o.textcolor &&
            rxcolor == o.rxcolor && thumb == o.thumb && coloured == o.coloured;
 }
 
@@ -202,7 +202,7 @@ editor::viewlook editor::currentlook() const {
     v.pitch = pitch;
     v.wrapcols = wrapcols;
     v.viewrows = viewrows;
-    v.firstline = firstline;
+    v.first = firstline + droppedlines;
     v.dpi = target ? target->scale.dpi : 0;
     v.zoom = target ? target->scale.zoom : 0;
     v.textcolor = textcolor;
@@ -276,14 +276,16 @@ void editor::noteshown() {
 
 int32_t editor::movable(const viewlook& now) const {
     viewlook was = lastlook;
-    int32_t lines = now.firstline - was.firstline;
-    if (lines == 0 || std::abs(lines) >= viewrows) return 0;
-    was.firstline = now.firstline;
+    // Lines dropped from the front do not move the view: counted from the
+    // first line ever, its first line says how far it scrolled.
+    int64_t lines = now.first - was.first;
+    if (lines == 0 || lines >= viewrows || lines <= -viewrows) return 0;
+    was.first = now.first;
     was.thumb = now.thumb;
     if (!(was == now)) return 0;
     // Whole rows of the surface move: the view must span them, and lie on it.
     if (left != 0 || right < target->width - 1 || top < 0) return 0;
-    return lines;
+    return int32_t(lines);
 }
 
 void editor::moverows(int32_t lines, bool* force) {

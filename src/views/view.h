@@ -25,4 +25,8 @@ struct view : region {
     virtual bool event(int32_t type, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) = 0;
     // Paints the whole area the view shows.
     virtual void draw() = 0;
+    // Paints what changed since the view last drew, as a draw the view
+    // asked the window for (host.h's requestdraw) runs; the whole area
+    // unless the view knows better.
+    virtual void drawchanged() { draw(); }
 };
