@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Lines typed into a full view scroll it; the display moves the rows it
-# already shows instead of receiving them again. What the window shows
+# Lines typed into a full view scroll it, and so do lines received a few at
+# a time; the display moves the rows it already shows instead of receiving
+# them again. What the window shows
 # after a run of such scrolls must be what lumi paints afresh from its
 # picture when the view is uncovered: at 96 dpi and on a 2x screen
 # (GDK_SCALE=2), where the rows to move are device pixels.
@@ -23,22 +24,35 @@ settled() {
 }
 same_as() { [ "$(view_sum)" = "$1" ]; }
 
-check_scrolls() {
-  local label=$1 i
-  e2e_find_origin || e2e_fail "$label: no drawing area"
+type_lines() {
+  local i
   xdotool windowfocus --sync "$LUMI_WID" 2>/dev/null || true
   # Lines of different lengths, more than the view holds, each ended by Enter.
   for i in $(seq 1 30); do
     xdotool type --delay 3 "line $i $(printf '%*s' $((i % 9)) '' | tr ' ' x)"
     xdotool key Return
   done
+}
+
+# Received lines, two at a time: each piece scrolls the view a little.
+receive_lines() {
+  local i
+  for i in $(seq 1 2 29); do
+    printf 'received %d %s\r\nreceived %d\r\n' "$i" "$(printf '%*s' $((i % 11)) '' | tr ' ' r)" "$((i + 1))" | peer_send
+  done
+  e2e_until "$E2E_TIMEOUT" test ! -e "$E2E_DIR/send" || e2e_fail "the last lines were not sent"
+}
+
+# The view as lumi left it must be the view it paints afresh from its
+# picture when uncovered.
+check_repaint() {
+  local label=$1
   # The window has handled every key once it answers a ping sent after them.
   python3 "$PING" "$LUMI_WID" 10000 >/dev/null || e2e_fail "$label: the window does not answer"
   SETTLED=""
   e2e_until "$E2E_TIMEOUT" settled || e2e_fail "$label: the window does not settle"
   local scrolled=$SETTLED
   lumi_shot "$label-scrolled" >/dev/null
-  # Covered and uncovered: the view painted again from lumi's picture.
   python3 "$COVER" "$LUMI_X0" "$((LUMI_Y0 + VIEW_TOP))" "$LUMI_CLIENT_W" "$((LUMI_CLIENT_H - VIEW_TOP))" ||
     e2e_fail "$label: cannot cover the window"
   if ! e2e_until "$E2E_TIMEOUT" same_as "$scrolled"; then
@@ -49,11 +63,19 @@ check_scrolls() {
 }
 
 LUMI_CLIENT_W=850 LUMI_CLIENT_H=578 VIEW_TOP=90
+pty_recorder
 lumi_start
-check_scrolls "96 dpi"
+e2e_find_origin || e2e_fail "no drawing area"
+lumi_connect
+receive_lines
+check_repaint "96 dpi, received"
+type_lines
+check_repaint "96 dpi, typed"
 kill "$LUMI_PID"; wait "$LUMI_PID" 2>/dev/null; LUMI_PID="" LUMI_WID=""
 
 LUMI_CLIENT_W=1700 LUMI_CLIENT_H=1156 VIEW_TOP=180
 GDK_SCALE=2 lumi_start
-check_scrolls "2x screen"
+e2e_find_origin || e2e_fail "2x screen: no drawing area"
+type_lines
+check_repaint "2x screen, typed"
 e2e_pass
