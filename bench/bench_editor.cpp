@@ -44,6 +44,22 @@ editor* fullbuffer() {
     return e;
 }
 
+// A window at 96 dpi (k = 1) or on a 2x screen (k = 2), twice as large each
+// way, its editor full; one for each k, kept from one benchmark to the next.
+context& fullwindow(int32_t k) {
+    static benchapp* apps[3] = {};
+    if (!apps[k]) {
+        apps[k] = new benchapp;
+        apps[k]->ctx.layout.rescale(scale{96 * k, 100});
+        apps[k]->ctx.layout.build(850 * k, 578 * k);
+        std::string text;
+        for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
+        apps[k]->ctx.win.edit->addreceived(text.data(), int32_t(text.size()));
+        apps[k]->ctx.win.flushpending();
+    }
+    return apps[k]->ctx;
+}
+
 void checkfont(benchmark::State& state) {
     if (fontcount == 0) state.SkipWithError("no built-in font: drawing would draw nothing");
 }
@@ -129,18 +145,7 @@ static void BM_KeyDownWithDraw(benchmark::State& state) {
 // (draw/damage.h, as the GTK shell does it), on a window at 96 dpi (1) or on
 // a 2x screen (2), twice as large each way.
 static void BM_TypeKeyPresented(benchmark::State& state) {
-    int32_t k = int32_t(state.range(0));
-    static benchapp* apps[3] = {};
-    if (!apps[k]) {
-        apps[k] = new benchapp;
-        apps[k]->ctx.layout.rescale(scale{96 * k, 100});
-        apps[k]->ctx.layout.build(850 * k, 578 * k);
-        std::string text;
-        for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
-        apps[k]->ctx.win.edit->addreceived(text.data(), int32_t(text.size()));
-        apps[k]->ctx.win.flushpending();
-    }
-    context& ctx = apps[k]->ctx;
+    context& ctx = fullwindow(int32_t(state.range(0)));
     checkfont(state);
     // The first key after the fill draws the whole view once.
     ctx.win.onchar('a', 1, 0x1E);
@@ -166,18 +171,7 @@ static void BM_TypeKeyPresented(benchmark::State& state) {
 // commands meets it,
 // with the presenter's comparison, at 96 dpi (1) and on a 2x screen (2).
 static void BM_EnterPresented(benchmark::State& state) {
-    int32_t k = int32_t(state.range(0));
-    static benchapp* apps[3] = {};
-    if (!apps[k]) {
-        apps[k] = new benchapp;
-        apps[k]->ctx.layout.rescale(scale{96 * k, 100});
-        apps[k]->ctx.layout.build(850 * k, 578 * k);
-        std::string text;
-        for (unsigned i = 0; text.size() < size_t(textcapacity) + 4096; i++) text += mixedline(i);
-        apps[k]->ctx.win.edit->addreceived(text.data(), int32_t(text.size()));
-        apps[k]->ctx.win.flushpending();
-    }
-    context& ctx = apps[k]->ctx;
+    context& ctx = fullwindow(int32_t(state.range(0)));
     checkfont(state);
     ctx.win.onchar('a', 1, 0x1E);
     shownhashes shown;

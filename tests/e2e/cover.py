@@ -1,14 +1,10 @@
 #!/usr/bin/env python3
 # Puts a black window over the screen rectangle X Y W H and takes it away
 # again, so that the windows below get it exposed and paint it anew.
-# Usage: cover.py X Y W H. Only libX11 through ctypes, as wmping.py.
-import ctypes, ctypes.util, sys
+# Usage: cover.py X Y W H.
+import ctypes, sys
+from xlib import x, opendisplay
 
-x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 x.XCreateSimpleWindow.restype = ctypes.c_ulong
 x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                   ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
@@ -26,14 +22,10 @@ class attributes(ctypes.Structure):
 x.XChangeWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.POINTER(attributes)]
 x.XMapRaised.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 
 CWOVERRIDEREDIRECT = 1 << 9
 cx, cy, cw, ch = (int(a) for a in sys.argv[1:5])
-dpy = x.XOpenDisplay(None)
-if not dpy:
-    sys.exit("no display")
+dpy = opendisplay()
 win = x.XCreateSimpleWindow(dpy, x.XDefaultRootWindow(dpy), cx, cy, cw, ch, 0, 0, 0)
 a = attributes()
 a.override_redirect = 1

@@ -2,19 +2,13 @@
 # Sends _NET_WM_PING to a window and prints how many milliseconds its answer
 # took (the window's event loop answers it), or "none" when no answer came
 # within the limit. Usage: wmping.py WINDOW-ID [LIMIT-MS]
-# Only libX11 through ctypes, so nothing beyond the X client library is needed.
-import ctypes, ctypes.util, select, sys, time
+import ctypes, select, sys, time
+from xlib import x, opendisplay
 
-x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 x.XInternAtom.restype = ctypes.c_ulong
 x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
-x.XFlush.argtypes = [ctypes.c_void_p]
 x.XPending.argtypes = [ctypes.c_void_p]
 x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 x.XConnectionNumber.argtypes = [ctypes.c_void_p]
@@ -35,9 +29,7 @@ SUBSTRUCTURENOTIFY = 1 << 19
 
 win = int(sys.argv[1], 0)
 limit = float(sys.argv[2]) / 1000 if len(sys.argv) > 2 else 10.0
-dpy = x.XOpenDisplay(None)
-if not dpy:
-    sys.exit("no display")
+dpy = opendisplay()
 root = x.XDefaultRootWindow(dpy)
 protocols = x.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
 ping = x.XInternAtom(dpy, b"_NET_WM_PING", 0)
