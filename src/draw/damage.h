@@ -2,9 +2,9 @@
 // picture as it last presented it, and takedamage compares the rows drawn on
 // since then with that copy, brings the copy up to date and answers the
 // rectangles where it changed. The platform then shows only those, from the
-// copy. A key typed into the editor redraws the whole editor view, but only
-// a cell, the cursor marks and the position line differ from the screen, so
-// only they travel to the display.
+// copy: a key typed into the editor changes a cell, the cursor marks and the
+// position line, and only they travel to the display. Rows the surface
+// moved (a scrolled view) are moved by the screen itself.
 #pragma once
 #include "draw/surface.h"
 #include <cstdint>

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Puts a black window over the screen rectangle X Y W H and takes it away
 # again, so that the windows below get it exposed and paint it anew.
-# Usage: cover.py X Y W H.
-import ctypes, sys
+# Usage: cover.py X Y W H [HOLD]. With HOLD, a path, the window stays until
+# that path exists; HOLD.up is made once it is on the screen.
+import ctypes, os, sys, time
 from xlib import x, opendisplay
 
 x.XCreateSimpleWindow.restype = ctypes.c_ulong
@@ -32,6 +33,11 @@ a.override_redirect = 1
 x.XChangeWindowAttributes(dpy, win, CWOVERRIDEREDIRECT, ctypes.byref(a))
 x.XMapRaised(dpy, win)
 x.XSync(dpy, 0)
+if len(sys.argv) > 5:
+    hold = sys.argv[5]
+    open(hold + ".up", "w").close()
+    while not os.path.exists(hold):
+        time.sleep(0.05)
 x.XDestroyWindow(dpy, win)
 x.XSync(dpy, 0)
 x.XCloseDisplay(dpy)

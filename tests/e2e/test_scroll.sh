@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lines typed into a full view scroll it, and so do lines received a few at
 # a time; the display moves the rows it already shows instead of receiving
-# them again. What the window shows
+# them again, also when another window hides a part of them. What the window shows
 # after a run of such scrolls must be what lumi paints afresh from its
 # picture when the view is uncovered: at 96 dpi and on a 2x screen
 # (GDK_SCALE=2), where the rows to move are device pixels.
@@ -71,6 +71,19 @@ receive_lines
 check_repaint "96 dpi, received"
 type_lines
 check_repaint "96 dpi, typed"
+
+# Typed with a window over the lower half of the view: the rows moved up
+# from under it were not there to copy, and must be painted all the same.
+half=$(((LUMI_CLIENT_H - VIEW_TOP) / 2))
+python3 "$COVER" "$LUMI_X0" "$((LUMI_Y0 + VIEW_TOP + half))" "$LUMI_CLIENT_W" "$half" "$E2E_DIR/uncover" &
+cover=$!
+e2e_tie "$cover"
+e2e_until "$E2E_TIMEOUT" test -e "$E2E_DIR/uncover.up" || e2e_fail "the covering window did not come"
+type_lines
+python3 "$PING" "$LUMI_WID" 10000 >/dev/null || e2e_fail "half covered: the window does not answer"
+touch "$E2E_DIR/uncover"
+wait "$cover"
+check_repaint "96 dpi, typed half covered"
 kill "$LUMI_PID"; wait "$LUMI_PID" 2>/dev/null; LUMI_PID="" LUMI_WID=""
 
 LUMI_CLIENT_W=1700 LUMI_CLIENT_H=1156 VIEW_TOP=180

@@ -5,23 +5,28 @@
 
 namespace {
 #ifdef GDK_WINDOWING_X11
-// The copy's graphics context, made once for the one top-level window; it
-// asks for an event for every part of the copy whose source was not there
-// to copy (another window over it).
+// The one top-level window whose rows are moved, and the copy's graphics
+// context, made once; it asks for an event for every part of the copy whose
+// source was not there to copy (another window over it), which GDK turns
+// into a paint of that part, as for an exposure.
+GdkWindow* movedwindow = nullptr;
+Window movedxid = 0;
 GC copygc = nullptr;
+// The request number of the last copy: an exposure the server made before
+// it (its serial is lower) may have left garbage where the copy took its
+// pixels from.
+unsigned long lastcopy = 0;
 
-struct exposurelook {
-    Window window;
-    bool exposed;
-};
-
-// Looks through the events already received without taking any.
-Bool findexposure(Display*, XEvent* e, XPointer arg) {
-    auto* look = reinterpret_cast<exposurelook*>(arg);
-    if ((e->type == Expose && e->xexpose.window == look->window) ||
-        (e->type == GraphicsExpose && e->xgraphicsexpose.drawable == look->window))
-        look->exposed = true;
-    return False;
+// Sees every event of the display before GDK does. No round trip waits for
+// the server after a copy: an exposure made before the copy (a part
+// uncovered, not painted yet, whose garbage the copy may have moved) is
+// caught here whenever it arrives, and the whole window is painted again
+// from the surface.
+GdkFilterReturn watchexposures(GdkXEvent* xevent, GdkEvent*, gpointer) {
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    if (movedwindow && e->type == Expose && e->xexpose.window == movedxid && e->xexpose.serial < lastcopy)
+        gdk_window_invalidate_rect(movedwindow, nullptr, TRUE);
+    return GDK_FILTER_CONTINUE;
 }
 #endif
 } // namespace
@@ -38,20 +43,17 @@ bool movescreenrows(GdkWindow* top, int32_t x, int32_t y, int32_t w, const rowmo
     }
     Display* d = GDK_WINDOW_XDISPLAY(top);
     Window xw = GDK_WINDOW_XID(top);
-    if (!copygc) {
-        copygc = XCreateGC(d, xw, 0, nullptr);
-        XSetGraphicsExposures(d, copygc, True);
+    if (top != movedwindow || xw != movedxid) {
+        if (!copygc) {
+            copygc = XCreateGC(d, xw, 0, nullptr);
+            XSetGraphicsExposures(d, copygc, True);
+            gdk_window_add_filter(nullptr, watchexposures, nullptr);
+        }
+        movedwindow = top;
+        movedxid = xw;
     }
+    lastcopy = NextRequest(d);
     XCopyArea(d, xw, xw, copygc, x, y + m.y0, unsigned(w), unsigned(m.y1 - m.y0), x, y + m.y0 + m.dy);
-    // Every event the server made before the copy is here after the round
-    // trip: an exposure among them (a part uncovered and not yet painted,
-    // or a part of the copy whose source was hidden) may have moved
-    // garbage, so everything is painted again from the surface.
-    XSync(d, False);
-    exposurelook look{xw, false};
-    XEvent e;
-    XCheckIfEvent(d, &e, findexposure, reinterpret_cast<XPointer>(&look));
-    if (look.exposed) gdk_window_invalidate_rect(top, nullptr, TRUE);
     return true;
 #else
     (void)top, (void)x, (void)y, (void)w, (void)m;

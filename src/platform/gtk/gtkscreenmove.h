@@ -9,6 +9,7 @@
 // lies at x, y in top's device pixels) within top's picture. False when it
 // cannot be done here (not an X11 window, or GTK still has parts of the
 // window to paint, whose stale pixels would be moved): the caller then
-// shows the rows as it shows any change. When parts of the window were hidden
-// or exposed while it moved, the whole window is painted again.
+// shows the rows as it shows any change. When a part of the window was
+// hidden or exposed while it moved (the events arrive later), the whole
+// window is painted again.
 bool movescreenrows(GdkWindow* top, int32_t x, int32_t y, int32_t w, const rowmove& m);
