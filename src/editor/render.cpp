@@ -292,7 +292,7 @@ void editor::moverows(int32_t lines, bool* force) {
     int32_t up = (strokewidth(2 * cellw, cellh) - 1) / 2, band = viewrows * pitch - up;
     int32_t shift = -lines * pitch;   // pixels down
     if (lines > 0) {
-        // Row r's band comes from row r + lines'; the first band reaches the
+        // Row r's band comes from that of row r + lines; the first band reaches the
         // view's top, and the rows brought in are new.
         target->moverows(top + lines * pitch, top + band, shift);
         std::memmove(rowlooks, rowlooks + lines, size_t(viewrows - lines) * sizeof rowlooks[0]);
