@@ -189,8 +189,7 @@ public:
     // (surface::moverows, which the screen then copies too) and draws the
     // rows it brings in and those the scroll thumb crosses. The whole view
     // (draw) when the view itself changed otherwise: a new layout or scale,
-    // a longer scroll, the thumb moved across the view's foot, the find
-    // line open. The picture left on the surface is the one draw would
+    // a longer scroll, the find line open. The picture left on the surface is the one draw would
     // leave, so a key costs the rows it changed, here and in the presenter's
     // comparison with the screen. Keys, characters and clicks draw with it.
     void redraw();

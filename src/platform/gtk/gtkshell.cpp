@@ -243,6 +243,7 @@ void paintnow() {
         return;
     }
     takechanges(d, true);
+    if (d.count == 0 && d.move.none()) return;
     GdkWindow* top = toplevel ? gtk_widget_get_window(toplevel) : nullptr;
     int x = 0, y = 0;
     if (!top || !area || !gtk_widget_get_mapped(area) ||
